@@ -1,5 +1,32 @@
 #include <QApplication>
+#include <QFileInfo>
+
+#include "platform/u_instancia.h"
+#include "shell/u_dm.h"
+#include "shell/u_fmmenu.h"
+
 int main(int argc, char** argv) {
+    // The guard is named after the executable's file name, so a copy under
+    // another name is another instance.
+    const QString nome = QFileInfo(QString::fromLocal8Bit(argc > 0 ? argv[0] : "ZIRMOAtend")).completeBaseName();
+    if (ja_executando(nome.toStdString())) return 1;
+
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(nome);
+    QApplication::setApplicationDisplayName("ZIRMO Atendimento");
+
+    dm = new Tdm(&app);
+    const bool base_ok = dm->DataModuleCreate();
+
+    fMMenu = new TfMMenu();
+    // After a failed database test the window is created but the loop ends
+    // at once: the sign-in screen is never used.
+    if (!base_ok) {
+        delete fMMenu;
+        return 0;
+    }
+    fMMenu->show();
+    const int rc = app.exec();
+    delete fMMenu;
+    return rc;
 }

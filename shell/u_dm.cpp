@@ -1,0 +1,322 @@
+#include "shell/u_dm.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <cmath>
+
+#include "shell/u_ini.h"
+#include "shell/u_mensagens.h"
+
+Tdm* dm = nullptr;
+int estado_app = 0;
+bool web_ok = false;
+bool checando_web = false;
+int id_usuario_logado = 0;
+QString id_unidade_estacao_ini;
+
+namespace {
+const char* const URL_WS_PADRAO = "https://www.zirmo.com.br/ws/";
+
+QString texto_erro(const QSqlError& e) {
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty()) t = e.text().trimmed();
+    if (t.isEmpty()) t = QStringLiteral("Erro desconhecido no banco de dados");
+    return t;
+}
+}  // namespace
+
+QString url_ws() {
+    const QString env = qEnvironmentVariable("ZIRMO_URL_WS");
+    return env.isEmpty() ? QString::fromLatin1(URL_WS_PADRAO) : env;
+}
+
+QString url_raiz_ws() {
+    const QString base = url_ws();
+    const int esquema = base.indexOf("://");
+    const int barra = base.indexOf('/', esquema < 0 ? 0 : esquema + 3);
+    return barra < 0 ? base + "/" : base.left(barra + 1);
+}
+
+// ---------------------------------------------------------------- TConsulta
+
+TConsulta::TConsulta(Tdm* dono, int numero) : dono_(dono), numero_(numero) {}
+
+void TConsulta::Close() {
+    if (q_) q_->finish();
+    q_.reset();
+    aberta_ = false;
+    fim_ = true;
+}
+
+void TConsulta::SQL(const QString& texto) {
+    Close();
+    // The statements are written as in an SQL console; the engine's API
+    // refuses the closing semicolon.
+    QString t = texto.trimmed();
+    while (t.endsWith(';')) t.chop(1);
+    sql_ = t;
+    params_.clear();
+}
+
+void TConsulta::bind(const QString& nome, const QVariant& valor) { params_[nome] = valor; }
+void TConsulta::bind_int(const QString& nome, qint64 valor) {
+    if (valor >= INT32_MIN && valor <= INT32_MAX)
+        params_[nome] = QVariant(static_cast<int>(valor));
+    else
+        params_[nome] = QVariant(valor);
+}
+void TConsulta::bind_texto(const QString& nome, const QString& valor) {
+    params_[nome] = valor.isNull() ? QString("") : valor;
+}
+void TConsulta::bind_texto_ou_null(const QString& nome, const QString& valor) {
+    if (valor.isEmpty())
+        params_[nome] = QVariant(QMetaType::fromType<QString>());
+    else
+        params_[nome] = valor;
+}
+void TConsulta::bind_double(const QString& nome, double valor) { params_[nome] = valor; }
+void TConsulta::bind_centavos(const QString& nome, qint64 centavos) {
+    params_[nome] = static_cast<double>(centavos) / 100.0;
+}
+void TConsulta::bind_data(const QString& nome, const QDate& valor) {
+    params_[nome] = valor.isValid() ? QVariant(valor) : QVariant(QMetaType::fromType<QDate>());
+}
+void TConsulta::bind_hora(const QString& nome, const QTime& valor) {
+    params_[nome] = valor.isValid() ? QVariant(valor) : QVariant(QMetaType::fromType<QTime>());
+}
+void TConsulta::bind_datahora(const QString& nome, const QDateTime& valor) {
+    params_[nome] = valor.isValid() ? QVariant(valor) : QVariant(QMetaType::fromType<QDateTime>());
+}
+void TConsulta::bind_null(const QString& nome) { params_[nome] = QVariant(QMetaType::fromType<QString>()); }
+
+void TConsulta::prepara() {
+    if (q_) q_->finish();
+    q_.reset();
+    aberta_ = false;
+    fim_ = true;
+    // A query opens the connection on its own when an inner operation
+    // closed it.
+    if (!dono_->conectado()) dono_->conectaire();
+    q_ = std::make_unique<QSqlQuery>(dono_->Conn());
+    q_->setForwardOnly(true);
+    if (!q_->prepare(sql_)) {
+        const QString e = texto_erro(q_->lastError());
+        q_.reset();
+        throw ErroBanco(e.toStdString());
+    }
+    for (auto it = params_.cbegin(); it != params_.cend(); ++it)
+        q_->bindValue(":" + it.key(), it.value());
+    if (!q_->exec()) {
+        const QString e = texto_erro(q_->lastError());
+        q_.reset();
+        throw ErroBanco(e.toStdString());
+    }
+}
+
+void TConsulta::Open() {
+    prepara();
+    aberta_ = true;
+    fim_ = !q_->next();
+}
+
+void TConsulta::ExecSQL() {
+    prepara();
+    aberta_ = false;
+    fim_ = true;
+}
+
+void TConsulta::Commit() {
+    // Statements outside a data-module transaction are committed by the
+    // driver as they run; releasing the query ends its read transaction.
+    if (!dono_->em_transacao() && q_ && !aberta_) {
+        q_->finish();
+    }
+}
+
+void TConsulta::Next() {
+    if (!q_ || fim_) return;
+    fim_ = !q_->next();
+}
+
+int TConsulta::indice(const QString& nome) const {
+    if (!q_ || fim_) throw ErroBanco(("Sem registro para ler o campo " + nome).toStdString());
+    const int i = q_->record().indexOf(nome);
+    if (i < 0) throw ErroBanco(("Campo não encontrado: " + nome).toStdString());
+    return i;
+}
+
+QVariant TConsulta::campo(const QString& nome) const { return q_->value(indice(nome)); }
+bool TConsulta::campo_nulo(const QString& nome) const { return q_->isNull(indice(nome)); }
+QString TConsulta::campo_texto(const QString& nome) const {
+    const QVariant v = campo(nome);
+    return v.isNull() ? QString("") : v.toString();
+}
+int TConsulta::campo_int(const QString& nome) const {
+    const QVariant v = campo(nome);
+    return v.isNull() ? 0 : v.toInt();
+}
+double TConsulta::campo_double(const QString& nome) const {
+    const QVariant v = campo(nome);
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+qint64 TConsulta::campo_centavos(const QString& nome) const {
+    return static_cast<qint64>(std::llround(campo_double(nome) * 100.0));
+}
+QDate TConsulta::campo_data(const QString& nome) const {
+    const QVariant v = campo(nome);
+    if (v.isNull()) return {};
+    if (v.metaType() == QMetaType::fromType<QDateTime>()) return v.toDateTime().date();
+    return v.toDate();
+}
+QTime TConsulta::campo_hora(const QString& nome) const {
+    const QVariant v = campo(nome);
+    if (v.isNull()) return {};
+    if (v.metaType() == QMetaType::fromType<QDateTime>()) return v.toDateTime().time();
+    return v.toTime();
+}
+QDateTime TConsulta::campo_datahora(const QString& nome) const {
+    const QVariant v = campo(nome);
+    if (v.isNull()) return {};
+    return v.toDateTime();
+}
+
+// ---------------------------------------------------------------------- Tdm
+
+Tdm::Tdm(QObject* parent) : QObject(parent) {
+    static QAtomicInt contador;
+    nome_conexao_ = QStringLiteral("Conn_%1").arg(contador.fetchAndAddRelaxed(1));
+    conn_ = QSqlDatabase::addDatabase("QIBASE", nome_conexao_);
+    conn_.setUserName("SYSDBA");
+    conn_.setConnectOptions("ISC_DPB_LC_CTYPE=WIN1252");
+    tmr_chkweb.setSingleShot(true);
+    tmr_chkweb.setInterval(1200);
+}
+
+Tdm::~Tdm() {
+    MySQL1.Close(); MySQL2.Close(); MySQL3.Close(); MySQL4.Close(); MySQL5.Close();
+    if (conn_.isOpen()) conn_.close();
+    conn_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(nome_conexao_);
+    if (dm == this) dm = nullptr;
+}
+
+void Tdm::configura_conexao(const QString& host, const QString& caminho, const QString& senha) {
+    desconectaire();
+    // No host: the embedded engine opens the file itself.
+    conn_.setHostName(host);
+    conn_.setDatabaseName(caminho);
+    conn_.setPassword(senha);
+}
+
+bool Tdm::DataModuleCreate() {
+    tmr_chkweb.setInterval(1200);
+    grava_ini("Preferences", "FirstAccess", "1");
+    id_unidade_estacao_ini = le_ini("InfoDispositivo", "ID_UNIDADE_ESTACAO", "");
+    bool ok = true;
+    desconectaire();
+    // The administrator's password is a setting of the installation, never
+    // part of the program.
+    configura_conexao(le_ini("Database", "HostDB", ""), le_ini("Database", "PathDB", ""),
+                      le_ini("Database", "PassDB", ""));
+    try {
+        conectaire();
+        desconectaire();
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (!ok) {
+        mensagens::mostra_aviso(nullptr, QString::fromUtf8(MSG_SEM_BASE));
+        try { desconectaire(); } catch (...) {}
+    }
+    estado_app = 1;
+    return ok;
+}
+
+bool Tdm::conectado() const { return conn_.isOpen(); }
+
+void Tdm::conectaire() {
+    if (conn_.isOpen()) return;
+    if (conn_.databaseName().isEmpty()) throw ErroBanco("Banco de dados não configurado");
+    if (!conn_.open()) {
+        const QString e = texto_erro(conn_.lastError());
+        throw ErroBanco(e.toStdString());
+    }
+}
+
+void Tdm::desconectaire() {
+    // A transaction under way keeps the connection: closing it would throw
+    // away the work the transaction holds.
+    if (em_transacao_) return;
+    if (!conn_.isOpen()) return;
+    MySQL1.Close(); MySQL2.Close(); MySQL3.Close(); MySQL4.Close(); MySQL5.Close();
+    conn_.close();
+}
+
+QString Tdm::veire_parametro(const QString& id, const QString& padrao) {
+    QString r = padrao;
+    try {
+        conectaire();
+        MySQL5.Close();
+        MySQL5.SQL("SELECT CAST(PAR.DS_PARAMETRO AS VARCHAR(300)) AS DSPAR FROM PARAMETRO PAR WHERE PAR.ID_PARAMETRO = :IDPAR;");
+        MySQL5.bind_texto("IDPAR", id);
+        MySQL5.Open();
+        if (!MySQL5.eof()) {
+            const QVariant v = MySQL5.campo("DSPAR");
+            if (!v.isNull()) r = v.toString();
+        }
+    } catch (const std::exception&) {
+        r = padrao;
+    }
+    MySQL5.Close();
+    try { desconectaire(); } catch (...) {}
+    return r;
+}
+
+QString Tdm::veire_parametro_usr(int id_usuario, const QString& chave, const QString& padrao) {
+    QString r = padrao;
+    try {
+        conectaire();
+        MySQL5.Close();
+        MySQL5.SQL("SELECT CAST(PUS.DS_PARAMETRO_USR AS VARCHAR(300)) AS DSPAR FROM PARAMETRO_USR PUS WHERE ((PUS.ID_USUARIO_UNIDADE = :IDUSRU) AND (PUS.OP_PARAMETRO_USR = :OPPUS));");
+        MySQL5.bind_int("IDUSRU", id_usuario);
+        MySQL5.bind_texto("OPPUS", chave);
+        MySQL5.Open();
+        if (!MySQL5.eof()) {
+            const QVariant v = MySQL5.campo("DSPAR");
+            if (!v.isNull()) r = v.toString();
+        }
+    } catch (const std::exception&) {
+        r = padrao;
+    }
+    MySQL5.Close();
+    try { desconectaire(); } catch (...) {}
+    return r;
+}
+
+void Tdm::inicia_transacao() {
+    conectaire();
+    if (em_transacao_) throw ErroBanco("Transação já iniciada");
+    if (!conn_.transaction()) throw ErroBanco(texto_erro(conn_.lastError()).toStdString());
+    em_transacao_ = true;
+}
+
+void Tdm::confirma_transacao() {
+    if (!em_transacao_) return;
+    MySQL1.Close(); MySQL2.Close(); MySQL3.Close(); MySQL4.Close(); MySQL5.Close();
+    const bool ok = conn_.commit();
+    if (!ok) {
+        const QString e = texto_erro(conn_.lastError());
+        conn_.rollback();
+        em_transacao_ = false;
+        throw ErroBanco(e.toStdString());
+    }
+    em_transacao_ = false;
+}
+
+void Tdm::desfaz_transacao() {
+    if (!em_transacao_) return;
+    MySQL1.Close(); MySQL2.Close(); MySQL3.Close(); MySQL4.Close(); MySQL5.Close();
+    conn_.rollback();
+    em_transacao_ = false;
+}

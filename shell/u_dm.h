@@ -1,0 +1,169 @@
+#pragma once
+// The data module: the one connection to the unit's local Firebird database,
+// the five query/transaction pairs every database operation goes through, the
+// connectivity probe's timer and the application state shared by all windows.
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QTime>
+#include <QTimer>
+#include <QVariant>
+#include <memory>
+#include <stdexcept>
+
+class Tdm;
+
+// Raised by a query when the database refuses a statement or cannot be
+// reached; the operation's own handler or the event guard deals with it.
+class ErroBanco : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A query on its own pair: close it, replace its SQL text, bind the named
+// parameters, then Open (reads) or ExecSQL and Commit (writes). Outside an
+// explicit transaction of the data module every statement is committed as it
+// runs; inside one it joins that transaction.
+class TConsulta {
+public:
+    TConsulta(Tdm* dono, int numero);
+
+    void Close();
+    void SQL(const QString& texto);
+    // Named parameter, written without the colon ("IDPAR").
+    void bind(const QString& nome, const QVariant& valor);
+    void bind_int(const QString& nome, qint64 valor);
+    void bind_texto(const QString& nome, const QString& valor);
+    // An empty text goes to the database as NULL.
+    void bind_texto_ou_null(const QString& nome, const QString& valor);
+    void bind_double(const QString& nome, double valor);
+    // Money kept in whole cents, bound as a decimal.
+    void bind_centavos(const QString& nome, qint64 centavos);
+    void bind_data(const QString& nome, const QDate& valor);
+    void bind_hora(const QString& nome, const QTime& valor);
+    void bind_datahora(const QString& nome, const QDateTime& valor);
+    void bind_null(const QString& nome);
+
+    void Open();     // runs a select (or an insert with RETURNING) and positions on the first row
+    void ExecSQL();  // runs a statement that returns no rows
+    void Commit();   // ends the pair's work; a no-op inside an explicit transaction
+
+    bool eof() const { return fim_; }
+    void Next();
+    bool ativo() const { return aberta_; }
+    int numero() const { return numero_; }
+
+    QVariant campo(const QString& nome) const;
+    bool campo_nulo(const QString& nome) const;
+    QString campo_texto(const QString& nome) const;
+    int campo_int(const QString& nome) const;
+    double campo_double(const QString& nome) const;
+    qint64 campo_centavos(const QString& nome) const;
+    QDate campo_data(const QString& nome) const;
+    QTime campo_hora(const QString& nome) const;
+    QDateTime campo_datahora(const QString& nome) const;
+
+    QString sql_texto() const { return sql_; }
+
+private:
+    void prepara();
+    int indice(const QString& nome) const;
+
+    Tdm* dono_;
+    int numero_;
+    QString sql_;
+    std::unique_ptr<QSqlQuery> q_;
+    QVariantMap params_;
+    bool aberta_ = false;
+    bool fim_ = true;
+};
+
+class Tdm : public QObject {
+    Q_OBJECT
+public:
+    explicit Tdm(QObject* parent = nullptr);
+    ~Tdm() override;
+
+    // Start-up: FirstAccess, station id, connection settings, connection
+    // test. Returns false when the test failed (the message has been shown
+    // and the application told to end).
+    bool DataModuleCreate();
+
+    // Connection settings, also used by the tests to point at a database.
+    void configura_conexao(const QString& host, const QString& caminho, const QString& senha);
+
+    void conectaire();
+    void desconectaire();
+    bool conectado() const;
+
+    QString veire_parametro(const QString& id, const QString& padrao);
+    QString veire_parametro_usr(int id_usuario, const QString& chave, const QString& padrao);
+
+    // Several statements as one unit of work: begin, then either commit or
+    // roll back. The connection stays open while a transaction is under way.
+    void inicia_transacao();
+    void confirma_transacao();
+    void desfaz_transacao();
+    bool em_transacao() const { return em_transacao_; }
+
+    QSqlDatabase& Conn() { return conn_; }
+    const QString& nome_conexao() const { return nome_conexao_; }
+
+    TConsulta MySQL1{this, 1};
+    TConsulta MySQL2{this, 2};
+    TConsulta MySQL3{this, 3};
+    TConsulta MySQL4{this, 4};
+    TConsulta MySQL5{this, 5};
+
+    QTimer tmr_chkweb;
+
+private:
+    QString nome_conexao_;
+    QSqlDatabase conn_;
+    bool em_transacao_ = false;
+};
+
+// Rolls back on scope exit unless committed, so an exception never leaves
+// half an operation in the database.
+class TTransacao {
+public:
+    explicit TTransacao(Tdm* d) : dm_(d) { dm_->inicia_transacao(); }
+    ~TTransacao() {
+        if (!feito_) {
+            try { dm_->desfaz_transacao(); } catch (...) {}
+        }
+    }
+    void commit() { dm_->confirma_transacao(); feito_ = true; }
+    TTransacao(const TTransacao&) = delete;
+    TTransacao& operator=(const TTransacao&) = delete;
+
+private:
+    Tdm* dm_;
+    bool feito_ = false;
+};
+
+extern Tdm* dm;
+
+// Application state: 1 nobody signed in (sign-in screen), 2 a user signed in.
+extern int estado_app;
+// Connectivity probe's last answer, and whether a probe is under way.
+extern bool web_ok;
+extern bool checando_web;
+// The signed-in user's ID_USUARIO_UNIDADE, 0 when nobody is signed in.
+extern int id_usuario_logado;
+
+// The web service's base address, ending in "/ws/". The environment variable
+// ZIRMO_URL_WS replaces the compiled default (a test or demo web service).
+QString url_ws();
+// The host root of url_ws ("https://host/"), where the password recovery lies.
+QString url_raiz_ws();
+
+// The station's id from the settings file (section InfoDispositivo).
+extern QString id_unidade_estacao_ini;
+
+inline constexpr const char* MSG_SEM_BASE =
+    "Não foi encontrada base de dados \rPor favor, verifique a conexão com a rede local.\r\r"
+    "Se necessário, contate o administrador do sistema.";

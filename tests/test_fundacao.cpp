@@ -1,0 +1,254 @@
+// The data module, the local schema's behaviour and the settings file.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QThread>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "shell/u_ini.h"
+#include "shell/u_mensagens.h"
+#include "support/base_teste.h"
+
+using Schema = BaseTeste;
+
+TEST_F(Schema, NewOrderGetsActiveStatusAndItsIdBack) {
+    dm->conectaire();
+    dm->MySQL2.SQL("INSERT INTO PEDVEN (TP_FRETE, ID_CLIFOR, OP_STATUS_ATEND) VALUES (:TPF, :IDC, 1) RETURNING ID_PEDVEN_L;");
+    dm->MySQL2.bind_int("TPF", 0);
+    dm->MySQL2.bind_int("IDC", 7);
+    dm->MySQL2.Open();
+    ASSERT_FALSE(dm->MySQL2.eof());
+    const int id = dm->MySQL2.campo_int("ID_PEDVEN_L");
+    dm->MySQL2.Close();
+    dm->desconectaire();
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(valor(QString("SELECT OP_STATUS FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id)).toInt(), 1);
+}
+
+TEST_F(Schema, SyncStepsGetAscendingIdsAndStartPending) {
+    sql("INSERT INTO SYNC_PATH (ID_UNIDADE_ESTACAO, OP_SENTIDO, NR_PASSADA, DT_MOVIMENTO) VALUES (5, 1, 1, '2026-01-02')");
+    sql("INSERT INTO SYNC_PATH (ID_UNIDADE_ESTACAO, OP_SENTIDO, NR_PASSADA, DT_MOVIMENTO) VALUES (5, 0, 1, '2026-01-01')");
+    dm->conectaire();
+    QSqlQuery q(dm->Conn());
+    ASSERT_TRUE(q.exec("SELECT ID_SYNC_PATH, OP_ATIVO, OP_EFETIVADO, OP_SENTIDO FROM SYNC_PATH ORDER BY ID_SYNC_PATH"));
+    ASSERT_TRUE(q.next());
+    const int primeiro = q.value(0).toInt();
+    EXPECT_EQ(q.value(1).toInt(), 1);
+    EXPECT_EQ(q.value(2).toInt(), 0);
+    EXPECT_EQ(q.value(3).toInt(), 1);
+    ASSERT_TRUE(q.next());
+    EXPECT_GT(q.value(0).toInt(), primeiro);
+    EXPECT_EQ(q.value(1).toInt(), 1);
+    EXPECT_EQ(q.value(2).toInt(), 0);
+    q.finish();
+    dm->desconectaire();
+}
+
+TEST_F(Schema, UpsertMatchingOnWebIdKeepsOneRowWithTheLatestValues) {
+    for (const char* nome : {"Primeiro", "Segundo"}) {
+        dm->MySQL2.SQL("UPDATE OR INSERT INTO CIDADE (ID_CIDADE, ID_ESTADO, DS_CIDADE) VALUES (:ID, 1, :DS) MATCHING (ID_CIDADE);");
+        dm->MySQL2.bind_int("ID", 35);
+        dm->MySQL2.bind_texto("DS", nome);
+        dm->MySQL2.ExecSQL();
+        dm->MySQL2.Commit();
+    }
+    dm->desconectaire();
+    EXPECT_EQ(conta("CIDADE"), 1);
+    EXPECT_EQ(valor("SELECT DS_CIDADE FROM CIDADE WHERE ID_CIDADE = 35").toString(), "Segundo");
+}
+
+TEST_F(Schema, ContainingIgnoresLetterCase) {
+    sql("INSERT INTO PRODSERV (ID_PRODSERV, NM_PRODSERV_L) VALUES (1, 'Água Mineral Sem Gás')");
+    dm->MySQL1.SQL("SELECT ID_PRODSERV FROM PRODSERV WHERE NM_PRODSERV_L CONTAINING :P;");
+    dm->MySQL1.bind_texto("P", "MINERAL");
+    dm->MySQL1.Open();
+    ASSERT_FALSE(dm->MySQL1.eof());
+    EXPECT_EQ(dm->MySQL1.campo_int("ID_PRODSERV"), 1);
+    dm->desconectaire();
+}
+
+TEST_F(Schema, PaymentMethodsComeWithTheDatabase) {
+    EXPECT_EQ(conta("FORMAPAGTO"), 11);
+    EXPECT_EQ(valor("SELECT DS_FORMAPAGTO FROM FORMAPAGTO WHERE ID_FORMAPAGTO = 4").toString(),
+              QString::fromUtf8("Cartão Crédito à Vista"));
+    EXPECT_EQ(valor("SELECT DS_FORMAPAGTO FROM FORMAPAGTO WHERE ID_FORMAPAGTO = 11").toString(), "Outros");
+}
+
+TEST_F(Schema, Win1252TextsRoundTripAndForeignCharactersFailLoudly) {
+    const QString texto = QString::fromUtf8("€ “aspas” ação");
+    dm->MySQL2.SQL("INSERT INTO PARAMETRO (ID_PARAMETRO, DS_PARAMETRO) VALUES ('pTESTE', :DS);");
+    dm->MySQL2.bind_texto("DS", texto);
+    dm->MySQL2.ExecSQL();
+    dm->desconectaire();
+    EXPECT_EQ(dm->veire_parametro("pTESTE", ""), texto);
+
+    dm->MySQL2.SQL("INSERT INTO PARAMETRO (ID_PARAMETRO, DS_PARAMETRO) VALUES ('pTESTE2', :DS);");
+    dm->MySQL2.bind_texto("DS", QString::fromUtf8("Łódź"));
+    EXPECT_THROW(dm->MySQL2.ExecSQL(), ErroBanco);
+    dm->desconectaire();
+    EXPECT_EQ(conta("PARAMETRO", "ID_PARAMETRO = 'pTESTE2'"), 0);
+}
+
+TEST_F(Schema, TransactionRollsBackEveryStatementTogether) {
+    {
+        TTransacao t(dm);
+        dm->MySQL2.SQL("INSERT INTO PEDVEN (TP_FRETE) VALUES (0);");
+        dm->MySQL2.ExecSQL();
+        dm->MySQL3.SQL("INSERT INTO PEDVEN_CANCEL (ID_PEDVEN_L) VALUES (1);");
+        dm->MySQL3.ExecSQL();
+        dm->desconectaire();  // an inner operation's close must not end the transaction
+        // no commit: leaving the scope rolls back
+    }
+    dm->desconectaire();
+    EXPECT_EQ(conta("PEDVEN"), 0);
+    EXPECT_EQ(conta("PEDVEN_CANCEL"), 0);
+    {
+        TTransacao t(dm);
+        dm->MySQL2.SQL("INSERT INTO PEDVEN (TP_FRETE) VALUES (0);");
+        dm->MySQL2.ExecSQL();
+        t.commit();
+    }
+    dm->desconectaire();
+    EXPECT_EQ(conta("PEDVEN"), 1);
+}
+
+TEST_F(Schema, ConnectTwiceOpensOnceAndDisconnectingAClosedConnectionIsHarmless) {
+    dm->conectaire();
+    dm->conectaire();
+    EXPECT_TRUE(dm->conectado());
+    dm->desconectaire();
+    EXPECT_FALSE(dm->conectado());
+    EXPECT_NO_THROW(dm->desconectaire());
+}
+
+using Parametros = BaseTeste;
+
+TEST_F(Parametros, LookupGivesTheRowOrTheDefault) {
+    sql("INSERT INTO PARAMETRO (ID_PARAMETRO, DS_PARAMETRO) VALUES ('pNOME', 'Loja Centro')");
+    sql("INSERT INTO PARAMETRO (ID_PARAMETRO, DS_PARAMETRO) VALUES ('pNULO', NULL)");
+    sql("INSERT INTO PARAMETRO_USR (ID_PARAMETRO_USR, ID_USUARIO_UNIDADE, OP_PARAMETRO_USR, DS_PARAMETRO_USR) VALUES (1, 9, 'opVlAuto', '1')");
+    EXPECT_EQ(dm->veire_parametro("pNOME", "x"), "Loja Centro");
+    EXPECT_EQ(dm->veire_parametro("pFALTA", "padrao"), "padrao");
+    EXPECT_EQ(dm->veire_parametro("pFALTA", ""), "");
+    EXPECT_EQ(dm->veire_parametro("pNULO", "d"), "d");
+    EXPECT_EQ(dm->veire_parametro_usr(9, "opVlAuto", "0"), "1");
+    EXPECT_EQ(dm->veire_parametro_usr(8, "opVlAuto", "0"), "0");
+    EXPECT_FALSE(dm->conectado());
+}
+
+TEST_F(Parametros, UnreachableDatabaseGivesTheDefaultSilently) {
+    dm->configura_conexao("", pasta() + "/nao_existe.fdb", "");
+    EXPECT_EQ(dm->veire_parametro("pID_UNIDADE", "padrao"), "padrao");
+    EXPECT_EQ(dm->veire_parametro_usr(1, "x", "p2"), "p2");
+    EXPECT_TRUE(mensagens::registros().empty());
+}
+
+using Inicio = BaseTeste;
+
+TEST_F(Inicio, FailedDatabaseTestShowsTheExactMessageAndStillSetsState) {
+    grava_ini("Database", "HostDB", "");
+    grava_ini("Database", "PathDB", pasta() + "/falta.fdb");
+    estado_app = 0;
+    EXPECT_FALSE(dm->DataModuleCreate());
+    ASSERT_EQ(mensagens::registros().size(), 1u);
+    EXPECT_EQ(mensagens::registros()[0].texto,
+              QString::fromUtf8("Não foi encontrada base de dados \rPor favor, verifique a conexão com a rede local.\r\r"
+                                "Se necessário, contate o administrador do sistema."));
+    EXPECT_EQ(estado_app, 1);
+}
+
+TEST_F(Inicio, StartWritesFirstAccessAndConnectsFromTheSettings) {
+    grava_ini("Preferences", "FirstAccess", "0");
+    grava_ini("InfoDispositivo", "ID_UNIDADE_ESTACAO", "42");
+    grava_ini("Database", "HostDB", "");
+    grava_ini("Database", "PathDB", caminho_db());
+    EXPECT_TRUE(dm->DataModuleCreate());
+    EXPECT_EQ(le_ini("Preferences", "FirstAccess"), "1");
+    EXPECT_EQ(id_unidade_estacao_ini, "42");
+    EXPECT_TRUE(mensagens::registros().empty());
+    EXPECT_FALSE(dm->conectado());
+    EXPECT_EQ(dm->veire_parametro("pID_UNIDADE_DATABASE", ""), "1");
+}
+
+TEST(ArquivoIni, AwkwardValuesSurviveAWriteAndARead) {
+    QTemporaryDir dir;
+    define_caminho_ini(dir.filePath("x.ini"));
+    const QStringList valores = {"a,b,c", "C:\\dados\\base.fdb", QString::fromUtf8("ação € “x”"), "x=y=z", "", "[secao]", "; nao comentario"};
+    for (int i = 0; i < valores.size(); ++i) grava_ini("PosPrinter", QString("k%1").arg(i), valores[i]);
+    grava_ini_int("Preferences", "MainForm_Top", -12);
+    for (int i = 0; i < valores.size(); ++i)
+        EXPECT_EQ(le_ini("PosPrinter", QString("k%1").arg(i), "?"), valores[i]) << i;
+    EXPECT_EQ(le_ini_int("Preferences", "MainForm_Top", 0), -12);
+    EXPECT_EQ(le_ini("Preferences", "falta", "padrao"), "padrao");
+    EXPECT_EQ(le_ini_int("PosPrinter", "k0", 7), 7);
+    define_caminho_ini(QString());
+}
+
+// ------------------------------------------------------------ single instance
+
+namespace {
+bool trava_ocupada(const QString& caminho) {
+    const int fd = ::open(caminho.toLocal8Bit().constData(), O_RDWR);
+    if (fd < 0) return false;
+    const bool ocupada = flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (!ocupada) flock(fd, LOCK_UN);
+    ::close(fd);
+    return ocupada;
+}
+
+QProcessEnvironment ambiente(const QString& run) {
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", run);
+    return env;
+}
+}  // namespace
+
+TEST(InstanciaUnica, SecondCopyEndsWithCodeOneWhileTheFirstRuns) {
+    QTemporaryDir dir;
+    const QString run = dir.filePath("run");
+    QDir().mkpath(run);
+    QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString exe = dir.filePath("ZIRMOAtend");
+    ASSERT_TRUE(QFile::copy(ZIRMO_PROGRAM, exe));
+    ASSERT_TRUE(copia_banco_modelo(dir.filePath("base.fdb")));
+    {
+        QFile ini(dir.filePath("ZIRMOAtend.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QString("[Database]\nHostDB=\nPathDB=%1\n").arg(dir.filePath("base.fdb")).toUtf8());
+    }
+
+    QProcess primeiro;
+    primeiro.setProcessEnvironment(ambiente(run));
+    primeiro.start(exe, {});
+    ASSERT_TRUE(primeiro.waitForStarted());
+    const QString trava = run + "/ZIRMOAtend.instancia.lock";
+    for (int i = 0; i < 200 && !trava_ocupada(trava); ++i) QThread::msleep(50);
+    ASSERT_TRUE(trava_ocupada(trava));
+
+    QProcess segundo;
+    segundo.setProcessEnvironment(ambiente(run));
+    segundo.start(exe, {});
+    ASSERT_TRUE(segundo.waitForFinished(20000));
+    EXPECT_EQ(segundo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(segundo.exitCode(), 1);
+    EXPECT_TRUE(segundo.readAllStandardOutput().isEmpty());
+
+    // A copy under another file name is another instance.
+    const QString outro = dir.filePath("ZIRMOAtend2");
+    ASSERT_TRUE(QFile::copy(ZIRMO_PROGRAM, outro));
+    QProcess terceiro;
+    terceiro.setProcessEnvironment(ambiente(run));
+    terceiro.start(outro, {});
+    ASSERT_TRUE(terceiro.waitForStarted());
+    EXPECT_FALSE(terceiro.waitForFinished(1500));
+    terceiro.kill();
+    terceiro.waitForFinished();
+
+    EXPECT_EQ(primeiro.state(), QProcess::Running);
+    primeiro.kill();
+    primeiro.waitForFinished();
+}
