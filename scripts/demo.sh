@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Sets everything up, builds, creates the demonstration database and the
+# settings file beside the program (embedded engine, no server), and starts it.
+# A demonstration database that already exists is kept, with its sales.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/build.sh"
+bin="$root/build"
+db="$bin/demo.fdb"
+if [ ! -e "$db" ]; then
+  bash "$root/db/create_db.sh" "$db" "$root/db/demo.sql"
+fi
+ini="$bin/ZIRMOAtend.ini"
+if [ ! -e "$ini" ]; then
+  cat > "$ini" <<INI
+[InfoDispositivo]
+ID_UNIDADE_ESTACAO=1
+CD_KEY_UNIDADE_ESTACAO=DEMO-ESTACAO
+NM_ESTACAO=Caixa 1
+
+[Database]
+HostDB=
+PathDB=$db
+
+[PosPrinter]
+Porta=$bin/comandas.prn
+Modelo=1
+PaginaDeCodigo=2
+INI
+fi
+exec "$bin/ZIRMOAtend"
