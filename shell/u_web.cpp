@@ -1,0 +1,129 @@
+#include "shell/u_web.h"
+
+#include <stdexcept>
+
+#include "platform/u_dispositivo.h"
+#include "platform/u_http.h"
+#include "shell/u_dm.h"
+#include "shell/u_ini.h"
+
+identidade_web le_identidade_estacao() {
+    identidade_web id;
+    id.id_unidade_estacao = le_ini_int("InfoDispositivo", "ID_UNIDADE_ESTACAO", 0);
+    id.cd_key_unidade_estacao = le_ini("InfoDispositivo", "CD_KEY_UNIDADE_ESTACAO", QString());
+    id.id_estacao = id_dispositivo();
+    return id;
+}
+
+identidade_web le_identidade_web() {
+    identidade_web id = le_identidade_estacao();
+    if (dm != nullptr) {
+        bool ok = false;
+        const qint64 unidade = dm->veire_parametro("pID_UNIDADE", "0").trimmed().toLongLong(&ok);
+        id.id_unidade = ok ? unidade : 0;
+        id.cd_key_unidade = dm->veire_parametro("pCD_KEY_UNIDADE", QString());
+    }
+    return id;
+}
+
+json_web envelope_web_unidade(const identidade_web& id) {
+    json_web j = json_web::object();
+    j["ID_UNIDADE"] = id.id_unidade;
+    j["CD_KEY_UNIDADE"] = id.cd_key_unidade.toStdString();
+    return j;
+}
+
+json_web envelope_web(const identidade_web& id) {
+    json_web j = envelope_web_unidade(id);
+    j["ID_UNIDADE_ESTACAO"] = id.id_unidade_estacao;
+    j["CD_KEY_UNIDADE_ESTACAO"] = id.cd_key_unidade_estacao.toStdString();
+    j["ID_ESTACAO"] = id.id_estacao.toStdString();
+    return j;
+}
+
+json_web envelope_web() { return envelope_web(le_identidade_web()); }
+
+QString url_script(const QString& script) { return url_ws() + script; }
+
+QString url_script_raiz(const QString& script) { return url_raiz_ws() + script; }
+
+std::string texto_pedido(const json_web& pedido) {
+    // Texts enter the object from QString, so they are valid UTF-8; replace
+    // rather than throw should a caller ever put raw bytes in.
+    return pedido.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string posta_web(const QString& url, const json_web& pedido) {
+    return http_post(url.toStdString(), texto_pedido(pedido));
+}
+
+bool resposta_vazia(const std::string& texto) {
+    // Blanks and control characters: every byte up to the space.
+    for (unsigned char c : texto)
+        if (c > 0x20) return false;
+    return true;
+}
+
+bool resposta_sintaxe_ok(const std::string& texto) { return json_web::accept(texto); }
+
+const json_web* primeiro_elemento(const json_web& valor) {
+    if ((valor.is_array() || valor.is_object()) && !valor.empty()) return &*valor.begin();
+    return nullptr;
+}
+
+const json_web& resposta_web::campo(const char* nome) const {
+    if (objeto.is_object()) {
+        const auto it = objeto.find(nome);
+        if (it != objeto.end()) return *it;
+    }
+    throw std::runtime_error(std::string("Campo ") + nome + " ausente na resposta do servidor");
+}
+
+resposta_web le_resposta_web(const std::string& texto, const QString& script) {
+    resposta_web r;
+    r.texto = texto;
+    if (resposta_vazia(texto)) {
+        r.falha = falha_web::vazia;
+        return r;
+    }
+
+    try {
+        r.raiz = json_web::parse(texto);
+    } catch (const json_web::parse_error& e) {
+        r.falha = falha_web::json_invalido;
+        r.erro_leitura = e.what();
+        return r;
+    }
+
+    const json_web* objeto = primeiro_elemento(r.raiz);
+    if (objeto != nullptr && script == QLatin1String(SCRIPT_VERSAO)) objeto = primeiro_elemento(*objeto);
+    if (objeto == nullptr) {
+        r.falha = falha_web::sem_objeto;
+        r.erro_leitura = "answer without a first element";
+        return r;
+    }
+    r.objeto = *objeto;
+
+    const auto id = r.objeto.is_object() ? r.objeto.find("ID_ERRO") : r.objeto.end();
+    if (!r.objeto.is_object() || id == r.objeto.end() || !id->is_number_integer()) {
+        r.falha = falha_web::sem_id_erro;
+        r.erro_leitura = "answer without an integer ID_ERRO";
+        return r;
+    }
+    r.id_erro = id->get<qint64>();
+
+    const auto ds = r.objeto.find("DS_ERRO");
+    if (ds != r.objeto.end() && ds->is_string()) r.ds_erro = QString::fromStdString(ds->get<std::string>());
+
+    r.falha = r.id_erro == 0 ? falha_web::nenhuma : falha_web::id_erro;
+    r.ok = r.falha == falha_web::nenhuma;
+    return r;
+}
+
+resposta_web envia_script(const QString& script, const json_web& pedido) {
+    return le_resposta_web(posta_web(url_script(script), pedido), script);
+}
+
+resposta_web envia_script_raiz(const QString& script, const json_web& pedido) {
+    return le_resposta_web(posta_web(url_script_raiz(script), pedido), script);
+}
