@@ -253,13 +253,16 @@ void Tdm::desconectaire() {
     conn_.close();
 }
 
-QString Tdm::veire_parametro(const QString& id, const QString& padrao) {
+// Both parameter look-ups: one text column DSPAR on MySQL5; any failure, a
+// missing row or a NULL gives the caller's default and shows nothing.
+QString Tdm::le_parametro(const QString& sql, const std::function<void(TConsulta&)>& liga,
+                          const QString& padrao) {
     QString r = padrao;
     try {
         conectaire();
         MySQL5.Close();
-        MySQL5.SQL("SELECT CAST(PAR.DS_PARAMETRO AS VARCHAR(300)) AS DSPAR FROM PARAMETRO PAR WHERE PAR.ID_PARAMETRO = :IDPAR;");
-        MySQL5.bind_texto("IDPAR", id);
+        MySQL5.SQL(sql);
+        liga(MySQL5);
         MySQL5.Open();
         if (!MySQL5.eof()) {
             const QVariant v = MySQL5.campo("DSPAR");
@@ -273,25 +276,20 @@ QString Tdm::veire_parametro(const QString& id, const QString& padrao) {
     return r;
 }
 
+QString Tdm::veire_parametro(const QString& id, const QString& padrao) {
+    return le_parametro(
+        "SELECT CAST(PAR.DS_PARAMETRO AS VARCHAR(300)) AS DSPAR FROM PARAMETRO PAR WHERE PAR.ID_PARAMETRO = :IDPAR;",
+        [&](TConsulta& q) { q.bind_texto("IDPAR", id); }, padrao);
+}
+
 QString Tdm::veire_parametro_usr(int id_usuario, const QString& chave, const QString& padrao) {
-    QString r = padrao;
-    try {
-        conectaire();
-        MySQL5.Close();
-        MySQL5.SQL("SELECT CAST(PUS.DS_PARAMETRO_USR AS VARCHAR(300)) AS DSPAR FROM PARAMETRO_USR PUS WHERE ((PUS.ID_USUARIO_UNIDADE = :IDUSRU) AND (PUS.OP_PARAMETRO_USR = :OPPUS));");
-        MySQL5.bind_int("IDUSRU", id_usuario);
-        MySQL5.bind_texto("OPPUS", chave);
-        MySQL5.Open();
-        if (!MySQL5.eof()) {
-            const QVariant v = MySQL5.campo("DSPAR");
-            if (!v.isNull()) r = v.toString();
-        }
-    } catch (const std::exception&) {
-        r = padrao;
-    }
-    MySQL5.Close();
-    try { desconectaire(); } catch (...) {}
-    return r;
+    return le_parametro(
+        "SELECT CAST(PUS.DS_PARAMETRO_USR AS VARCHAR(300)) AS DSPAR FROM PARAMETRO_USR PUS WHERE ((PUS.ID_USUARIO_UNIDADE = :IDUSRU) AND (PUS.OP_PARAMETRO_USR = :OPPUS));",
+        [&](TConsulta& q) {
+            q.bind_int("IDUSRU", id_usuario);
+            q.bind_texto("OPPUS", chave);
+        },
+        padrao);
 }
 
 void Tdm::inicia_transacao() {

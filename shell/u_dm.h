@@ -11,6 +11,7 @@
 #include <QTime>
 #include <QTimer>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -121,6 +122,8 @@ public:
     QTimer tmr_chkweb;
 
 private:
+    QString le_parametro(const QString& sql, const std::function<void(TConsulta&)>& liga, const QString& padrao);
+
     QString nome_conexao_;
     QSqlDatabase conn_;
     bool em_transacao_ = false;
