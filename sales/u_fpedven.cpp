@@ -1,0 +1,949 @@
+#include "sales/u_fpedven.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QCompleter>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "shell/u_dm.h"
+#include "shell/u_funcoes.h"
+#include "shell/u_mensagens.h"
+
+TfPedVen* fPedVen = nullptr;
+int pv_id_pedven = 0;
+int pv_id_clifor = 0;
+int pv_id_tabpreco = 0;
+int pv_tp_frete = 0;
+int pv_op_status = 1;
+int pv_op_status_atend = 1;
+bool pv_alterou = false;
+bool pv_fechou = false;
+bool pv_carregou = false;
+int64_t pv_vl_troco_para = 0;
+int64_t pv_vl_troco = 0;
+QString pv_ds_erro;
+
+namespace {
+
+const QColor COR_ERRO(0xFF, 0x00, 0x00);
+const QColor COR_NAVY(0x00, 0x00, 0x80);
+
+void pinta(QLabel* l, const QColor& cor, bool negrito) {
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, cor);
+    l->setPalette(p);
+    QFont f = l->font();
+    f.setBold(negrito);
+    l->setFont(f);
+}
+
+QFrame* painel(const char* nome, QWidget* pai) {
+    auto* f = new QFrame(pai);
+    f->setObjectName(nome);
+    f->setFrameShape(QFrame::NoFrame);
+    return f;
+}
+
+QLabel* rotulo(const char* nome, const QString& texto, QWidget* pai) {
+    auto* l = new QLabel(texto, pai);
+    if (nome) l->setObjectName(nome);
+    return l;
+}
+
+QString zeros6(int64_t n) { return QStringLiteral("%1").arg(n, 6, 10, QChar(u'0')); }
+QString data_hora_curta(const QDateTime& d) {
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QString();
+}
+
+// Closes the data module's connection when the operation ends, however it
+// ends.
+struct FechaConexao {
+    ~FechaConexao() {
+        try { dm->desconectaire(); } catch (...) {}
+    }
+};
+
+int64_t quantidade(const QVariant& v) { return v.isNull() ? 0 : std::llround(v.toDouble()); }
+
+}  // namespace
+
+int64_t valor_unitario_exibido(const dados_itens& item) {
+    if (item.qt_venda == 0) return 0;
+    const long double unitario =
+        arredonda(2, (static_cast<long double>(item.vl_total_final) / 100.0L) / static_cast<long double>(item.qt_venda));
+    return centavos_de_valor(unitario);
+}
+
+int64_t total_final_itens(const std::vector<dados_itens>& itens) {
+    int64_t soma = 0;
+    for (const auto& i : itens)
+        if (!i.excluido) soma += i.vl_total_final;
+    return soma;
+}
+
+// ---------------------------------------------------------------- FormCreate
+
+TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
+    setObjectName("fPedVen");
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+    // ---- menu
+    menu_principal = new QMenuBar(this);
+    mnu_arq = menu_principal->addMenu("&Arquivo");
+    mnu_arq->setObjectName("mnu_arq");
+    auto acao = [this](const char* nome, const QString& texto, const QKeySequence& atalho) {
+        auto* a = new QAction(texto, this);
+        a->setObjectName(nome);
+        if (!atalho.isEmpty()) a->setShortcut(atalho);
+        mnu_arq->addAction(a);
+        return a;
+    };
+    mnu_arq_print = acao("mnu_arq_print", "Im&primir", QKeySequence(Qt::CTRL | Qt::Key_P));
+    mnu_arq_fin = acao("mnu_arq_fin", "Finali&zar venda", QKeySequence(Qt::Key_F8));
+    N2 = mnu_arq->addSeparator();
+    N2->setObjectName("N2");
+    mnu_arq_cancel = acao("mnu_arq_cancel", "Cancelar venda", QKeySequence(Qt::CTRL | Qt::Key_X));
+    N1 = mnu_arq->addSeparator();
+    N1->setObjectName("N1");
+    mnu_arq_quit = acao("mnu_arq_quit", "Fecha&r          ESC", QKeySequence());
+
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(6, 4, 6, 4);
+    raiz->setSpacing(4);
+    raiz->setMenuBar(menu_principal);
+    auto* corpo = new QHBoxLayout();
+    corpo->setSpacing(6);
+    raiz->addLayout(corpo, 1);
+
+    // ---- left: header, customer, kind, payment form, notes, summary,
+    // receipts and cancellation, scrolled when many receipts make it tall
+    sb1 = new QScrollArea(this);
+    sb1->setObjectName("sb1");
+    sb1->setFrameShape(QFrame::NoFrame);
+    sb1->setWidgetResizable(true);
+    sb1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sb1->setFixedWidth(446);
+    auto* esquerda = painel("Panel1", sb1);
+    sb1->setWidget(esquerda);
+    auto* l_esq = new QVBoxLayout(esquerda);
+    l_esq->setContentsMargins(0, 0, 4, 0);
+    l_esq->setSpacing(4);
+    corpo->addWidget(sb1);
+
+    auto* Panel2 = painel("Panel2", esquerda);
+    auto* l_p2 = new QGridLayout(Panel2);
+    l_p2->setContentsMargins(0, 0, 0, 0);
+    l_p2->setHorizontalSpacing(6);
+    l_p2->setVerticalSpacing(2);
+    l_p2->addWidget(rotulo(nullptr, "Venda Nº:", Panel2), 0, 0);
+    st_ID = rotulo("st_ID", QString(), Panel2);
+    {
+        QFont f = st_ID->font();
+        f.setBold(true);
+        f.setPointSizeF(f.pointSizeF() * 1.3);
+        st_ID->setFont(f);
+    }
+    l_p2->addWidget(st_ID, 0, 1);
+    lbl_DT_EMISSAO = rotulo("lbl_DT_EMISSAO", QString(), Panel2);
+    lbl_DT_EMISSAO->setToolTip(" Data e hora em que foi emitido o pedido ");
+    l_p2->addWidget(lbl_DT_EMISSAO, 0, 2, Qt::AlignRight);
+    lbl_DT_FINALIZACAO = rotulo("lbl_DT_FINALIZACAO", QString(), Panel2);
+    lbl_DT_FINALIZACAO->setToolTip(" Data e hora em que a venda foi finalizada (concluída) ");
+    pinta(lbl_DT_FINALIZACAO, COR_NAVY, false);
+    l_p2->addWidget(lbl_DT_FINALIZACAO, 1, 2, Qt::AlignRight);
+    l_p2->addWidget(rotulo(nullptr, "Cliente:", Panel2), 2, 0);
+    lbl_ID_CLIFOR = rotulo("lbl_ID_CLIFOR", QString(), Panel2);
+    l_p2->addWidget(lbl_ID_CLIFOR, 2, 1);
+    st_NM_CLIFOR = rotulo("st_NM_CLIFOR", QString(), Panel2);
+    pinta(st_NM_CLIFOR, COR_NAVY, true);
+    l_p2->addWidget(st_NM_CLIFOR, 3, 0, 1, 3);
+    lbl_DS_ENDERECO = rotulo("lbl_DS_ENDERECO", QString(), Panel2);
+    lbl_DS_ENDERECO->setMaximumWidth(392);
+    l_p2->addWidget(lbl_DS_ENDERECO, 4, 0, 1, 3);
+    l_p2->setColumnStretch(2, 1);
+    l_esq->addWidget(Panel2);
+
+    Panel8 = painel("Panel8", esquerda);
+    auto* l_p8 = new QHBoxLayout(Panel8);
+    l_p8->setContentsMargins(0, 0, 0, 0);
+    rb_TP_FRETE_ENT = new QRadioButton("Entrega", Panel8);
+    rb_TP_FRETE_ENT->setObjectName("rb_TP_FRETE_ENT");
+    rb_TP_FRETE_RET = new QRadioButton("Retirada", Panel8);
+    rb_TP_FRETE_RET->setObjectName("rb_TP_FRETE_RET");
+    auto* g_frete = new QButtonGroup(this);
+    g_frete->addButton(rb_TP_FRETE_ENT);
+    g_frete->addButton(rb_TP_FRETE_RET);
+    rb_TP_FRETE_ENT->setChecked(true);
+    l_p8->addWidget(rb_TP_FRETE_ENT);
+    l_p8->addWidget(rb_TP_FRETE_RET);
+    l_p8->addStretch(1);
+    l_esq->addWidget(Panel8);
+
+    Panel7 = painel("Panel7", esquerda);
+    auto* l_p7 = new QGridLayout(Panel7);
+    l_p7->setContentsMargins(0, 0, 0, 0);
+    l_p7->setHorizontalSpacing(6);
+    auto* lbl_forma = rotulo(nullptr, "&Forma pagamento:", Panel7);
+    cb_DS_FORMA_PAGTO = new QComboBox(Panel7);
+    cb_DS_FORMA_PAGTO->setObjectName("cb_DS_FORMA_PAGTO");
+    cb_DS_FORMA_PAGTO->setEditable(true);
+    cb_DS_FORMA_PAGTO->setInsertPolicy(QComboBox::NoInsert);
+    cb_DS_FORMA_PAGTO->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    lbl_forma->setBuddy(cb_DS_FORMA_PAGTO);
+    l_p7->addWidget(lbl_forma, 0, 0);
+    l_p7->addWidget(cb_DS_FORMA_PAGTO, 0, 1, 1, 4);
+    auto* lbl_trc = rotulo(nullptr, "&Troco:", Panel7);
+    rb_troco_no = new QRadioButton("Não", Panel7);
+    rb_troco_no->setObjectName("rb_troco_no");
+    rb_troco_yes = new QRadioButton("Sim", Panel7);
+    rb_troco_yes->setObjectName("rb_troco_yes");
+    auto* g_troco = new QButtonGroup(this);
+    g_troco->addButton(rb_troco_no);
+    g_troco->addButton(rb_troco_yes);
+    rb_troco_no->setChecked(true);
+    lbl_trc->setBuddy(rb_troco_no);
+    lbl_troco_para = rotulo("lbl_troco_para", QString(), Panel7);
+    lbl_troco = rotulo("lbl_troco", QString(), Panel7);
+    pinta(lbl_troco, COR_NAVY, true);
+    lbl_troco_para->hide();
+    lbl_troco->hide();
+    l_p7->addWidget(lbl_trc, 1, 0);
+    l_p7->addWidget(rb_troco_no, 1, 1);
+    l_p7->addWidget(rb_troco_yes, 1, 2);
+    l_p7->addWidget(lbl_troco_para, 1, 3);
+    l_p7->addWidget(lbl_troco, 1, 4);
+    l_p7->setColumnStretch(4, 1);
+    l_esq->addWidget(Panel7);
+
+    auto* lbl_obs = rotulo(nullptr, "O&bservações:", esquerda);
+    ed_DS_OBSERVACOES = new QPlainTextEdit(esquerda);
+    ed_DS_OBSERVACOES->setObjectName("ed_DS_OBSERVACOES");
+    ed_DS_OBSERVACOES->setFixedHeight(64);
+    ed_DS_OBSERVACOES->setTabChangesFocus(true);
+    lbl_obs->setBuddy(ed_DS_OBSERVACOES);
+    l_esq->addWidget(lbl_obs);
+    l_esq->addWidget(ed_DS_OBSERVACOES);
+
+    // Summary of the items shown.
+    pnResumo = painel("pnResumo", esquerda);
+    auto* l_res = new QVBoxLayout(pnResumo);
+    l_res->setContentsMargins(0, 2, 0, 2);
+    l_res->setSpacing(0);
+    auto linha_resumo = [&](const char* nome_linha, const QString& titulo, const char* nome_valor, bool negrito,
+                            QLabel** valor) {
+        auto* linha = painel(nome_linha, pnResumo);
+        linha->setFixedHeight(22);
+        auto* l = new QHBoxLayout(linha);
+        l->setContentsMargins(8, 0, 8, 0);
+        auto* t = rotulo(nullptr, titulo, linha);
+        *valor = rotulo(nome_valor, QString(), linha);
+        (*valor)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        (*valor)->setMinimumWidth(90);
+        if (negrito) {
+            pinta(t, COR_NAVY, true);
+            pinta(*valor, COR_NAVY, true);
+        }
+        l->addWidget(t, 1);
+        l->addWidget(*valor);
+        l_res->addWidget(linha);
+        return linha;
+    };
+    pn_res_row1 = linha_resumo("pn_res_row1", "Valor total", "lbl_res_vl_total", false, &lbl_res_vl_total);
+    pn_res_row2 = linha_resumo("pn_res_row2", "Descontos", "lbl_res_vl_desc", false, &lbl_res_vl_desc);
+    pn_res_row3 = linha_resumo("pn_res_row3", "Valor total a receber", "lbl_res_vl_total_final", true,
+                               &lbl_res_vl_total_final);
+    l_esq->addWidget(pnResumo);
+
+    // Payments received and change handed back; the payment lines are
+    // placed at run time.
+    pnRecebtos = painel("pnRecebtos", esquerda);
+    auto* l_rec = new QVBoxLayout(pnRecebtos);
+    l_rec->setContentsMargins(0, 0, 0, 0);
+    l_rec->setSpacing(0);
+    pn_res_recebido = painel("pn_res_recebido", pnRecebtos);
+    pn_res_recebido->setFixedSize(300, 28);
+    st_caption_rec_total = rotulo("st_caption_rec_total", "Recebido", pn_res_recebido);
+    st_caption_rec_total->setGeometry(8, 4, 200, 19);
+    lbl_res_vl_rec_total = rotulo("lbl_res_vl_rec_total", QString(), pn_res_recebido);
+    lbl_res_vl_rec_total->setGeometry(216, 4, 70, 19);
+    lbl_res_vl_rec_total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    pinta(lbl_res_vl_rec_total, QColor(Qt::black), true);
+    pn_res_troco = painel("pn_res_troco", pnRecebtos);
+    pn_res_troco->setFixedSize(300, 28);
+    rotulo(nullptr, "Troco", pn_res_troco)->setGeometry(8, 4, 200, 19);
+    lbl_res_vl_troco = rotulo("lbl_res_vl_troco", QString(), pn_res_troco);
+    lbl_res_vl_troco->setGeometry(216, 4, 70, 19);
+    lbl_res_vl_troco->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    pinta(lbl_res_vl_troco, QColor(Qt::black), true);
+    l_rec->addWidget(pn_res_recebido);
+    l_rec->addWidget(pn_res_troco);
+    l_esq->addWidget(pnRecebtos);
+
+    pn_cancel = painel("pn_cancel", esquerda);
+    pn_cancel->setFixedSize(436, 48);
+    Label6 = rotulo("Label6", "PEDIDO CANCELADO", pn_cancel);
+    pinta(Label6, COR_ERRO, true);
+    Label6->setGeometry(4, 4, 150, 19);
+    lbl_canceladopor = rotulo("lbl_canceladopor", QString(), pn_cancel);
+    lbl_canceladopor->setGeometry(156, 4, 276, 19);
+    Label8 = rotulo("Label8", "Motivo:", pn_cancel);
+    Label8->setGeometry(4, 24, 60, 19);
+    lbl_motcanc = rotulo("lbl_motcanc", QString(), pn_cancel);
+    lbl_motcanc->setWordWrap(true);
+    lbl_motcanc->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbl_motcanc->setMaximumWidth(361);
+    lbl_motcanc->setGeometry(66, 24, 361, 19);
+    pinta(lbl_motcanc, COR_ERRO, false);
+    pn_cancel->hide();
+    l_esq->addWidget(pn_cancel);
+    l_esq->addStretch(1);
+
+    // ---- right: item entry, grid and its footers
+    auto* direita = new QVBoxLayout();
+    direita->setSpacing(2);
+    corpo->addLayout(direita, 1);
+    auto* Panel4 = painel("Panel4", this);
+    auto* l_p4 = new QHBoxLayout(Panel4);
+    l_p4->setContentsMargins(0, 0, 0, 0);
+    l_p4->setSpacing(2);
+    Label3 = rotulo("Label3", "&i", Panel4);
+    ed_inc = new QLineEdit(Panel4);
+    ed_inc->setObjectName("ed_inc");
+    ed_inc->setPlaceholderText("Incluir item");
+    Label3->setBuddy(ed_inc);
+    ed_inc_botao = new QPushButton("Incluir", Panel4);
+    ed_inc_botao->setObjectName("ed_inc_botao");
+    ed_inc_botao->setAutoDefault(false);
+    Label1 = rotulo("Label1", "&e", Panel4);
+    l_p4->addWidget(Label3);
+    l_p4->addWidget(ed_inc, 1);
+    l_p4->addWidget(ed_inc_botao);
+    l_p4->addWidget(Label1);
+    direita->addWidget(Panel4);
+
+    sg1 = new QTableWidget(0, 5, this);
+    sg1->setObjectName("sg1");
+    sg1->setHorizontalHeaderLabels({"  #", "   Item", "   Qt", "   Unit", "   Total"});
+    sg1->verticalHeader()->hide();
+    sg1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sg1->setSelectionMode(QAbstractItemView::SingleSelection);
+    sg1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sg1->setAlternatingRowColors(true);
+    sg1->setWordWrap(false);
+    sg1->verticalHeader()->setDefaultSectionSize(20);
+    const int larguras[5] = {25, 182, 36, 57, 67};
+    const Qt::Alignment alinhamentos[5] = {Qt::AlignCenter, Qt::AlignLeft | Qt::AlignVCenter,
+                                           Qt::AlignRight | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter,
+                                           Qt::AlignRight | Qt::AlignVCenter};
+    for (int c = 0; c < 5; ++c) {
+        sg1->setColumnWidth(c, larguras[c]);
+        sg1->horizontalHeaderItem(c)->setTextAlignment(alinhamentos[c]);
+    }
+    sg1->horizontalHeader()->setStretchLastSection(false);
+    Label1->setBuddy(sg1);
+    direita->addWidget(sg1, 1);
+
+    // The footers stand under the grid's "Qt" and "Total" columns.
+    Panel9 = painel("Panel9", this);
+    auto* l_p9 = new QHBoxLayout(Panel9);
+    l_p9->setContentsMargins(sg1->frameWidth(), 0, 0, 0);
+    l_p9->setSpacing(0);
+    l_p9->addSpacing(larguras[0] + larguras[1]);
+    st_qt_totalll = rotulo("st_qt_totalll", QString(), Panel9);
+    st_qt_totalll->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    st_qt_totalll->setFixedWidth(larguras[2]);
+    l_p9->addWidget(st_qt_totalll);
+    l_p9->addSpacing(larguras[3]);
+    st_vl_totalll = rotulo("st_vl_totalll", QString(), Panel9);
+    st_vl_totalll->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    st_vl_totalll->setFixedWidth(larguras[4]);
+    l_p9->addWidget(st_vl_totalll);
+    l_p9->addStretch(1);
+    pinta(st_qt_totalll, QColor(Qt::black), true);
+    pinta(st_vl_totalll, QColor(Qt::black), true);
+    Panel9->setFixedHeight(20);
+    direita->addWidget(Panel9);
+
+    // ---- bottom bar
+    auto* barra = new QHBoxLayout();
+    btn_Ajuda = new QToolButton(this);
+    btn_Ajuda->setObjectName("btn_Ajuda");
+    btn_Ajuda->setText("?");
+    lbl_msg = rotulo("lbl_msg", QString(), this);
+    lbl_msg->setWordWrap(true);
+    pinta(lbl_msg, COR_ERRO, true);
+    auto botao = [this](const char* painel_nome, const char* nome, const QString& texto, const QString& dica,
+                        QFrame** painel_saida) {
+        auto* p = painel(painel_nome, this);
+        auto* l = new QHBoxLayout(p);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto* b = new QPushButton(texto, p);
+        b->setObjectName(nome);
+        b->setToolTip(dica);
+        // Enter in a field never stores or closes the order by accident.
+        b->setAutoDefault(false);
+        l->addWidget(b);
+        *painel_saida = p;
+        return b;
+    };
+    btn_Print = botao("pn_btn_print", "btn_Print", "Imprimir", " Imprimir o cupom desta venda (Ctrl+P) ", &pn_btn_print);
+    btn_Finalizar = botao("pn_btn_conf", "btn_Finalizar", "F8 - Finalizar venda", "Finalizar venda  (F8) ",
+                          &pn_btn_conf);
+    pn_btns_okcancel = painel("pn_btns_okcancel", this);
+    {
+        auto* l = new QHBoxLayout(pn_btns_okcancel);
+        l->setContentsMargins(0, 0, 0, 0);
+        btn_Gravar = new QPushButton("Grav&ar", pn_btns_okcancel);
+        btn_Gravar->setObjectName("btn_Gravar");
+        btn_Gravar->setToolTip(" Gravar os dados desta venda (Alt+A) ");
+        btn_Gravar->setAutoDefault(false);
+        btn_close = new QPushButton("Fecha&r", pn_btns_okcancel);
+        btn_close->setObjectName("btn_close");
+        btn_close->setToolTip(" Cancelar as alterações e voltar para a tela anterior (ESC) ");
+        btn_close->setAutoDefault(false);
+        l->addWidget(btn_Gravar);
+        l->addWidget(btn_close);
+    }
+    barra->addWidget(btn_Ajuda);
+    barra->addWidget(lbl_msg, 1);
+    barra->addStretch(0);
+    barra->addWidget(pn_btn_print);
+    barra->addWidget(pn_btn_conf);
+    barra->addWidget(pn_btns_okcancel);
+    raiz->addLayout(barra);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(4000);
+    tmr_load_cancel = new QTimer(this);
+    tmr_load_cancel->setObjectName("tmr_load_cancel");
+    tmr_load_cancel->setSingleShot(true);
+    tmr_load_cancel->setInterval(200);
+
+    // ---- FormCreate
+    lbl_msg->clear();
+    lbl_msg->hide();
+    setMinimumHeight(430);
+    setFixedWidth(853);
+    resize(853, 560);
+    // Label1 and Label3 are there for their accelerators only.
+    for (QLabel* l : {Label1, Label3}) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, p.color(QPalette::Button));
+        l->setPalette(p);
+    }
+    cb_DS_FORMA_PAGTO->addItems({"Dinheiro", "PIX", "Cartão", "Vale Refeição", "Cheque", "Prazo", "Permuta",
+                                 "Cortesia"});
+    cb_DS_FORMA_PAGTO->setCurrentIndex(-1);
+    cb_DS_FORMA_PAGTO->setEditText(QString());
+    pv_vl_troco_para = 0;
+    pv_vl_troco = 0;
+    pv_carregou = false;
+
+    // ---- events; a database error ends the event in an error box
+    auto guarda = [this](void (TfPedVen::*h)()) {
+        return [this, h]() { mensagens::protegido(this, [this, h]() { (this->*h)(); }); };
+    };
+    connect(rb_troco_no, &QRadioButton::clicked, this, guarda(&TfPedVen::rb_troco_noClick));
+    connect(rb_troco_yes, &QRadioButton::clicked, this, guarda(&TfPedVen::rb_troco_noClick));
+    connect(tmr_load_cancel, &QTimer::timeout, this, guarda(&TfPedVen::tmr_load_cancelTimer));
+    connect(btn_Ajuda, &QToolButton::clicked, this, [this]() { btn_AjudaClick(); });
+    connect(Timer1, &QTimer::timeout, this, [this]() { Timer1Timer(); });
+    connect(btn_close, &QPushButton::clicked, this, [this]() { btn_closeClick(); });
+    connect(mnu_arq_quit, &QAction::triggered, this, [this]() { btn_closeClick(); });
+    connect(btn_Print, &QPushButton::clicked, this, guarda(&TfPedVen::mnu_arq_printClick));
+    connect(mnu_arq_print, &QAction::triggered, this, guarda(&TfPedVen::mnu_arq_printClick));
+    connect(btn_Finalizar, &QPushButton::clicked, this, guarda(&TfPedVen::mnu_arq_finClick));
+    connect(mnu_arq_fin, &QAction::triggered, this, guarda(&TfPedVen::mnu_arq_finClick));
+}
+
+TfPedVen::~TfPedVen() {
+    if (fPedVen == this) fPedVen = nullptr;
+}
+
+// ---------------------------------------------------------------- helpers
+
+bool TfPedVen::somente_leitura() const { return pv_op_status == 0 || pv_op_status_atend == 3; }
+
+void TfPedVen::mostra_msg(const QString& texto, const QColor& cor, bool negrito) {
+    lbl_msg->setText(texto);
+    pinta(lbl_msg, cor, negrito);
+    lbl_msg->show();
+    Timer1->stop();
+    Timer1->start();
+}
+
+int64_t TfPedVen::total_pedido() const {
+    int64_t soma = 0;
+    for (int i : ar_linhas) soma += ar_itens[static_cast<size_t>(i)].vl_total_final;
+    return soma;
+}
+
+int TfPedVen::linha_atual() const {
+    const int r = sg1->currentRow();
+    return (r >= 0 && r < static_cast<int>(ar_linhas.size())) ? r + 1 : 0;
+}
+
+// ---------------------------------------------------------------- loading
+
+void TfPedVen::load_dados_pedven() {
+    FechaConexao fecha;
+    lbl_ID_CLIFOR->setText(zeros6(pv_id_clifor));
+
+    // Customer and the price table of its class.
+    dm->conectaire();
+    dm->MySQL2.SQL(
+        "SELECT CF.NM_CLIFOR AS NMCLIFOR, CCT.ID_TABPRECO FROM CLIFOR CF JOIN CLIFOR_CLASS_TP CCT ON "
+        "CF.ID_CLIFOR_CLASS_TP = CCT.ID_CLIFOR_CLASS_TP WHERE CF.ID_CLIFOR = :IDCF;");
+    dm->MySQL2.bind_int("IDCF", pv_id_clifor);
+    dm->MySQL2.Open();
+    if (!dm->MySQL2.eof()) {
+        st_NM_CLIFOR->setText(dm->MySQL2.campo_texto("NMCLIFOR").trimmed());
+        pv_id_tabpreco = dm->MySQL2.campo_int("ID_TABPRECO");
+    } else {
+        st_NM_CLIFOR->clear();
+        pv_id_tabpreco = 0;
+    }
+    dm->MySQL2.Close();
+
+    // The first address found.
+    dm->MySQL2.SQL(
+        "SELECT CE.DS_LOGRADOURO || COALESCE(',' || CE.DS_NRO, '') || COALESCE(' - ' || CE.DS_COMPL, '') ||        "
+        "COALESCE(' - ' || CE.DS_BAIRRO, '') || ASCII_CHAR(13) || ASCII_CHAR(10) ||        "
+        "COALESCE(CE.DS_CEP || '      ', '') || CID.DS_CIDADE || '/' || EST.DS_ESTADO  AS DS_ENDERECO_FULL "
+        "FROM CLIFOR_ENDERECO CE JOIN CIDADE CID ON CE.ID_CIDADE = CID.ID_CIDADE                         "
+        "JOIN ESTADO EST ON CID.ID_ESTADO = EST.ID_ESTADO WHERE CE.ID_CLIFOR = :IDCF");
+    dm->MySQL2.bind_int("IDCF", pv_id_clifor);
+    dm->MySQL2.Open();
+    lbl_DS_ENDERECO->setText(dm->MySQL2.eof() ? QString() : dm->MySQL2.campo_texto("DS_ENDERECO_FULL"));
+    dm->MySQL2.Close();
+    dm->desconectaire();
+
+    if (pv_tp_frete == 1)
+        rb_TP_FRETE_RET->setChecked(true);
+    else if (pv_tp_frete == 0)
+        rb_TP_FRETE_ENT->setChecked(true);
+
+    ar_itens.clear();
+
+    if (pv_id_pedven == 0) {
+        st_ID->clear();
+        dthr_pedven = QDateTime::currentDateTime();
+        lbl_DT_EMISSAO->setText(data_hora_curta(dthr_pedven));
+        refresha_itens(0);
+        mnu_arq_cancel->setEnabled(false);
+        mnu_arq_cancel->setVisible(false);
+        N2->setVisible(false);
+        lbl_DT_FINALIZACAO->hide();
+    } else {
+        st_ID->setText(zeros6(pv_id_pedven));
+        dm->conectaire();
+        dm->MySQL2.SQL(
+            "SELECT     PV.ID_PEDVEN_L, PV.DTHR_PEDVEN,     COALESCE(PV.DS_FORMA_PAGTO_PREV, '') AS DSFORMAPAGTOPREV, "
+            "PV.OP_TROCO, PV.VL_TROCO_PARA,     COALESCE(PV.DS_OBSERVACOES, '') AS DSOBSERV FROM PEDVEN PV "
+            "WHERE (PV.ID_PEDVEN_L = :IDPVL);");
+        dm->MySQL2.bind_int("IDPVL", pv_id_pedven);
+        dm->MySQL2.Open();
+        const bool tem = !dm->MySQL2.eof();
+        lbl_DT_EMISSAO->setText(tem ? data_hora_curta(dm->MySQL2.campo_datahora("DTHR_PEDVEN")) : QString());
+        cb_DS_FORMA_PAGTO->setEditText(tem ? dm->MySQL2.campo_texto("DSFORMAPAGTOPREV") : QString());
+        if (tem && dm->MySQL2.campo_int("OP_TROCO") == 1) {
+            const int64_t para = dm->MySQL2.campo_centavos("VL_TROCO_PARA");
+            rb_troco_yes->setChecked(true);
+            lbl_troco_para->setText("para R$ " + formata_centavos(para));
+            lbl_troco_para->show();
+            pv_vl_troco_para = para;
+            lbl_troco->clear();
+            lbl_troco->show();
+        } else {
+            rb_troco_no->setChecked(true);
+            lbl_troco_para->clear();
+            lbl_troco->clear();
+            pv_vl_troco_para = 0;
+            pv_vl_troco = 0;
+        }
+        ed_DS_OBSERVACOES->setPlainText(tem ? dm->MySQL2.campo_texto("DSOBSERV") : QString());
+        dm->MySQL2.Close();
+
+        dm->MySQL3.SQL(
+            "SELECT     PP.ID_PEDVEN_PRODSERV_L, PP.ID_PRODSERV, PS.NM_PRODSERV_S, PP.QT_VENDA, PP.VL_UNITARIO,     "
+            "PP.VL_TOTAL, PP.VL_DESCONTO, PP.VL_TOTAL_FINAL FROM PEDVEN_PRODSERV PP JOIN PRODSERV PS ON "
+            "PP.ID_PRODSERV = PS.ID_PRODSERV WHERE (PP.ID_PEDVEN_L = :IDPVL) ORDER BY 1 ASC;");
+        dm->MySQL3.bind_int("IDPVL", pv_id_pedven);
+        dm->MySQL3.Open();
+        while (!dm->MySQL3.eof()) {
+            dados_itens it;
+            it.id_pedven_prodserv_l = dm->MySQL3.campo_int("ID_PEDVEN_PRODSERV_L");
+            it.id_prodserv = dm->MySQL3.campo_int("ID_PRODSERV");
+            it.nm_prodserv_s = dm->MySQL3.campo_texto("NM_PRODSERV_S");
+            it.qt_venda = quantidade(dm->MySQL3.campo("QT_VENDA"));
+            it.vl_unitario = dm->MySQL3.campo_centavos("VL_UNITARIO");
+            it.vl_total = dm->MySQL3.campo_centavos("VL_TOTAL");
+            it.vl_desconto = dm->MySQL3.campo_centavos("VL_DESCONTO");
+            it.vl_total_final = dm->MySQL3.campo_centavos("VL_TOTAL_FINAL");
+            it.excluido = false;
+            ar_itens.push_back(it);
+            dm->MySQL3.Next();
+        }
+        dm->MySQL3.Close();
+        dm->desconectaire();
+        refresha_itens(ar_itens.empty() ? 0 : ar_itens.front().id_prodserv);
+        mnu_arq_cancel->setEnabled(true);
+        mnu_arq_cancel->setVisible(true);
+        N2->setVisible(true);
+    }
+
+    // Read-only or editable.
+    const bool leitura = somente_leitura();
+    rb_TP_FRETE_ENT->setEnabled(!leitura);
+    rb_TP_FRETE_RET->setEnabled(!leitura);
+    Panel7->setEnabled(!leitura);
+    ed_inc->setEnabled(!leitura);
+    ed_inc_botao->setEnabled(!leitura);
+    pn_btn_conf->setVisible(!leitura);
+    mnu_arq_fin->setEnabled(!leitura);
+    mnu_arq_fin->setVisible(!leitura);
+    if (leitura && pv_op_status == 0) {
+        tmr_load_cancel->stop();
+        tmr_load_cancel->start();
+        mnu_arq_cancel->setEnabled(false);
+        mnu_arq_cancel->setVisible(false);
+        N2->setVisible(false);
+    } else {
+        pn_cancel->hide();
+    }
+
+    // Receipts.
+    apaga_rotulos_recebimentos();
+    if (pv_op_status_atend == 1) {
+        pn_res_recebido->hide();
+        pn_res_troco->hide();
+        lbl_DT_FINALIZACAO->hide();
+    } else if (pv_op_status_atend == 3) {
+        std::vector<dados_arrrec> pagamentos;
+        int64_t recebido = 0;
+        int64_t troco = 0;
+        dm->conectaire();
+        dm->MySQL2.SQL(
+            "SELECT PR.ID_PEDVEN_RECEBTO_L, PR.TP_TRANSACAO, FP.DS_FORMAPAGTO, PR.VL_PAGTO FROM PEDVEN_RECEBTO PR "
+            "JOIN FORMAPAGTO FP ON PR.ID_FORMAPAGTO = FP.ID_FORMAPAGTO WHERE (PR.ID_PEDVEN_L = :IDPVL) ORDER BY 1 ASC;");
+        dm->MySQL2.bind_int("IDPVL", pv_id_pedven);
+        dm->MySQL2.Open();
+        while (!dm->MySQL2.eof()) {
+            const int64_t vl = dm->MySQL2.campo_centavos("VL_PAGTO");
+            if (dm->MySQL2.campo_int("TP_TRANSACAO") == 0) {
+                pagamentos.push_back({dm->MySQL2.campo_texto("DS_FORMAPAGTO").trimmed(), vl});
+                recebido += vl;
+            } else {
+                troco = -vl;
+            }
+            dm->MySQL2.Next();
+        }
+        dm->MySQL2.Close();
+        dm->desconectaire();
+        monta_recebimentos(pagamentos, recebido, troco);
+
+        dm->conectaire();
+        dm->MySQL2.SQL(
+            "SELECT COALESCE(LEFT(CAST(PV.DT_FINALIZACAO AS VARCHAR(32)),19),'') AS STRDTFIN FROM PEDVEN PV "
+            "WHERE (PV.ID_PEDVEN_L = :IDPVL);");
+        dm->MySQL2.bind_int("IDPVL", pv_id_pedven);
+        dm->MySQL2.Open();
+        const QString fin = dm->MySQL2.eof() ? QString() : dm->MySQL2.campo_texto("STRDTFIN");
+        dm->MySQL2.Close();
+        dm->desconectaire();
+        lbl_DT_FINALIZACAO->setText(data_hora_curta(le_data_hora_web(fin)));
+        lbl_DT_FINALIZACAO->show();
+    } else {
+        pn_res_recebido->hide();
+        pn_res_troco->hide();
+        lbl_DT_FINALIZACAO->hide();
+    }
+
+    pv_carregou = true;
+}
+
+void TfPedVen::apaga_rotulos_recebimentos() {
+    // The payment lines of an earlier load go, so a reload never shows them
+    // twice.
+    const auto antigos = pn_res_recebido->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QLabel* l : antigos) {
+        if (l->objectName().startsWith("lbl_tx_") || l->objectName().startsWith("lbl_vl_")) {
+            l->hide();
+            l->setParent(nullptr);
+            delete l;
+        }
+    }
+}
+
+void TfPedVen::monta_recebimentos(const std::vector<dados_arrrec>& pagamentos, int64_t recebido, int64_t troco) {
+    const int n = static_cast<int>(pagamentos.size());
+    if (n == 0) {
+        pn_res_recebido->hide();
+    } else if (n == 1) {
+        st_caption_rec_total->setText(pagamentos[0].ds_formapagto);
+        lbl_res_vl_rec_total->setText(formata_centavos(pagamentos[0].vl_pagto));
+        pn_res_recebido->setFixedHeight(28);
+        pn_res_recebido->show();
+    } else {
+        st_caption_rec_total->setText("Total recebido");
+        lbl_res_vl_rec_total->setText(formata_centavos(recebido));
+        for (int i = 0; i < n; ++i) {
+            auto* tx = new QLabel(pagamentos[static_cast<size_t>(i)].ds_formapagto, pn_res_recebido);
+            tx->setObjectName(QStringLiteral("lbl_tx_%1").arg(i));
+            tx->setGeometry(48, 25 + 20 * i, 168, 19);
+            tx->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            tx->show();
+            auto* vl = new QLabel(formata_centavos(pagamentos[static_cast<size_t>(i)].vl_pagto), pn_res_recebido);
+            vl->setObjectName(QStringLiteral("lbl_vl_%1").arg(i));
+            vl->setGeometry(216, 25 + 20 * i, 70, 19);
+            vl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            vl->show();
+        }
+        pn_res_recebido->setFixedHeight(28 + 20 * n);
+        pn_res_recebido->show();
+    }
+    if (troco != 0) {
+        lbl_res_vl_troco->setText(formata_centavos(troco));
+        pn_res_troco->show();
+    } else {
+        pn_res_troco->hide();
+    }
+}
+
+// ---------------------------------------------------------------- display
+
+void TfPedVen::refresha_itens(int id_prodserv) {
+    sg1->setRowCount(0);
+    ar_linhas.clear();
+    int linha_sel = 1;
+    int64_t soma_qt = 0;
+    int64_t soma_vl = 0;
+    const Qt::Alignment direita = Qt::AlignRight | Qt::AlignVCenter;
+    for (size_t i = 0; i < ar_itens.size(); ++i) {
+        const dados_itens& it = ar_itens[i];
+        if (it.excluido) continue;
+        const int r = static_cast<int>(ar_linhas.size());
+        ar_linhas.push_back(static_cast<int>(i));
+        sg1->setRowCount(r + 1);
+        auto celula = [&](int c, const QString& texto, Qt::Alignment al) {
+            auto* cel = new QTableWidgetItem(texto);
+            cel->setTextAlignment(al);
+            sg1->setItem(r, c, cel);
+        };
+        celula(0, QStringLiteral("%1").arg(r + 1, 2, 10, QChar(u'0')), Qt::AlignCenter);
+        celula(1, it.nm_prodserv_s.trimmed(), Qt::AlignLeft | Qt::AlignVCenter);
+        celula(2, formata_inteiro(it.qt_venda) + " ", direita);
+        celula(3, formata_centavos(valor_unitario_exibido(it)) + " ", direita);
+        celula(4, formata_centavos(it.vl_total_final) + " ", direita);
+        if (it.id_prodserv == id_prodserv) linha_sel = r + 1;
+        soma_qt += it.qt_venda;
+        soma_vl += it.vl_total_final;
+    }
+    if (!ar_itens.empty() && linha_sel <= sg1->rowCount()) sg1->setCurrentCell(linha_sel - 1, 0);
+
+    if (ar_linhas.empty()) {
+        st_qt_totalll->clear();
+        st_vl_totalll->clear();
+        st_qt_totalll->hide();
+        st_vl_totalll->hide();
+    } else {
+        st_qt_totalll->setText(formata_inteiro(soma_qt) + " ");
+        st_vl_totalll->setText(formata_centavos(soma_vl) + " ");
+        st_qt_totalll->show();
+        st_vl_totalll->show();
+    }
+    calcula_troco();
+    refresha_resumo();
+}
+
+void TfPedVen::calcula_troco() {
+    if (lbl_troco->isHidden()) return;
+    pv_vl_troco = pv_vl_troco_para - total_pedido();
+    lbl_troco->setText("R$ " + formata_centavos(pv_vl_troco));
+    pinta(lbl_troco, pv_vl_troco >= 0 ? COR_NAVY : COR_ERRO, true);
+}
+
+void TfPedVen::refresha_resumo() {
+    int64_t total = 0;
+    int64_t descontos = 0;
+    int64_t receber = 0;
+    for (int i : ar_linhas) {
+        const dados_itens& it = ar_itens[static_cast<size_t>(i)];
+        total += it.vl_total;
+        descontos += it.vl_desconto;
+        receber += it.vl_total_final;
+    }
+    if (total == 0) {
+        pnResumo->hide();
+        return;
+    }
+    pnResumo->show();
+    lbl_res_vl_total->setText(formata_centavos(total));
+    pn_res_row1->show();
+    if (descontos != 0) {
+        lbl_res_vl_desc->setText(formata_centavos(descontos));
+        lbl_res_vl_total_final->setText(formata_centavos(receber));
+        pn_res_row2->show();
+        pn_res_row3->show();
+    } else {
+        pn_res_row2->hide();
+        pn_res_row3->hide();
+    }
+}
+
+// ---------------------------------------------------------------- change
+
+void TfPedVen::rb_troco_noClick() {
+    if (!pv_carregou) return;
+    // The buttons are set from here too; that must not ask again.
+    pv_carregou = false;
+    struct Rearma {
+        ~Rearma() { pv_carregou = true; }
+    } rearma;
+
+    if (rb_troco_yes->isChecked()) {
+        std::optional<int64_t> valor;
+        for (;;) {
+            const auto resposta = mensagens::pede_texto(this, "TROCO", "Providenciar troco para R$:", QString());
+            if (!resposta) break;
+            const QString t = resposta->trimmed();
+            if (t.isEmpty() || !le_decimal(t)) continue;
+            // Kept in cents: the amount is stored and compared as money.
+            valor = le_centavos(t);
+            if (valor) break;
+        }
+        if (valor) {
+            lbl_troco_para->setText("para R$ " + formata_centavos(*valor));
+            lbl_troco_para->show();
+            pv_vl_troco_para = *valor;
+            lbl_troco->show();
+            calcula_troco();
+        } else {
+            rb_troco_no->setChecked(true);
+            pv_vl_troco_para = 0;
+            lbl_troco_para->hide();
+            lbl_troco->hide();
+        }
+    } else {
+        lbl_troco_para->clear();
+        lbl_troco->clear();
+        lbl_troco_para->hide();
+        lbl_troco->hide();
+        pv_vl_troco_para = 0;
+    }
+}
+
+// ---------------------------------------------------------------- cancellation panel
+
+void TfPedVen::tmr_load_cancelTimer() {
+    tmr_load_cancel->stop();
+    FechaConexao fecha;
+    dm->conectaire();
+    dm->MySQL3.SQL(
+        "SELECT PC.DT_CANCELAMENTO, COALESCE(U.NM_USUARIO, U.DS_EMAIL) AS NMUSER, COALESCE(PC.DS_MOTIVO,'') AS DSMOTIVO "
+        "FROM PEDVEN_CANCEL PC JOIN USUARIO U ON PC.ID_USUARIO_UNIDADE = U.ID_USUARIO_UNIDADE "
+        "WHERE (PC.ID_PEDVEN_L = :IDPL);");
+    dm->MySQL3.bind_int("IDPL", pv_id_pedven);
+    dm->MySQL3.Open();
+    pn_cancel->show();
+    // Without a cancellation row that names its user the panel still says
+    // the order is cancelled, with nothing more.
+    if (!dm->MySQL3.eof()) {
+        lbl_canceladopor->setText("(em " + data_hora_curta(dm->MySQL3.campo_datahora("DT_CANCELAMENTO")) + " por " +
+                                  dm->MySQL3.campo_texto("NMUSER") + ")");
+        lbl_motcanc->setText(dm->MySQL3.campo_texto("DSMOTIVO").trimmed());
+    } else {
+        lbl_canceladopor->clear();
+        lbl_motcanc->clear();
+    }
+    dm->MySQL3.Close();
+    const int largura = lbl_motcanc->maximumWidth();
+    const int altura_motivo = std::max(
+        lbl_motcanc->fontMetrics().height(),
+        lbl_motcanc->fontMetrics()
+            .boundingRect(QRect(0, 0, largura, 100000), Qt::TextWordWrap | Qt::AlignLeft, lbl_motcanc->text())
+            .height());
+    lbl_motcanc->setGeometry(lbl_motcanc->x(), lbl_motcanc->y(), largura, altura_motivo);
+    pn_cancel->setFixedHeight(altura_motivo + 28);
+    pn_cancel->update();
+    update();
+}
+
+// ---------------------------------------------------------------- message line, keys, closing
+
+void TfPedVen::btn_AjudaClick() {
+    lbl_msg->setText("AJUDA AINDA NÃO DISPONÍVEL");
+    pinta(lbl_msg, COR_ERRO, false);
+    lbl_msg->show();
+    Timer1->start();
+}
+
+void TfPedVen::Timer1Timer() {
+    Timer1->stop();
+    lbl_msg->clear();
+    lbl_msg->hide();
+}
+
+void TfPedVen::btn_closeClick() { reject(); }
+
+void TfPedVen::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        btn_closeClick();
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void TfPedVen::mnu_arq_finClick() {
+    // Finishing with payments is not part of the program yet.
+}
+
+void TfPedVen::mnu_arq_printClick() {
+    // Printing the comanda is not part of the program yet.
+}
+
+// ---------------------------------------------------------------- for the main window
+
+resultado_pedven abre_pedven(QWidget* dono, int id_pedven, int id_clifor, int id_tabpreco, int tp_frete,
+                             int op_status, int op_status_atend) {
+    resultado_pedven r;
+    TfPedVen janela(dono);
+    fPedVen = &janela;
+    janela.setWindowTitle(id_pedven == 0 ? QStringLiteral("NOVA VENDA") : "VENDA Nº " + zeros6(id_pedven));
+    pv_id_pedven = id_pedven;
+    pv_id_clifor = id_clifor;
+    pv_tp_frete = tp_frete;
+    pv_op_status = op_status;
+    pv_op_status_atend = op_status_atend;
+    pv_id_tabpreco = id_tabpreco;
+    janela.load_dados_pedven();
+    pv_alterou = false;
+    pv_fechou = false;
+    mensagens::mostra_modal(&janela);
+    r.alterou = pv_alterou;
+    r.fechou = pv_fechou;
+    r.tp_frete = janela.rb_TP_FRETE_RET->isChecked() ? 1 : 0;
+    r.id_pedven = pv_id_pedven;
+    return r;
+}

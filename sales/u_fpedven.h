@@ -1,0 +1,224 @@
+#pragma once
+// The sales order window: one order's header, customer and address, kind
+// (delivery or pick-up), expected payment form and change, notes, the item
+// grid with its footers, the totals summary and, for finished or cancelled
+// orders, the payments received, the change handed back and the
+// cancellation.
+//
+// Inputs and results travel through the pv_* variables below: the caller
+// sets them, calls load_dados_pedven, shows the window modally and reads
+// them afterwards (abre_pedven does all of it).
+//
+// Money is kept in whole cents. The one value the window derives by
+// division, an item's unit price shown as final total / quantity, is
+// rounded with arredonda exactly as the grid has always shown it.
+#include <QDateTime>
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+class QAction;
+class QButtonGroup;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QTableWidget;
+class QTimer;
+class QToolButton;
+
+// One order item as the window keeps it until the order is stored.
+struct dados_itens {
+    int id_pedven_prodserv_l = 0;  // PEDVEN_PRODSERV.ID_PEDVEN_PRODSERV_L; 0 while not stored
+    int id_prodserv = 0;
+    QString nm_prodserv_s;         // the product's short name
+    int64_t qt_venda = 0;          // whole units, 1 or more
+    int64_t vl_unitario = 0;       // cents
+    int64_t vl_total = 0;          // qt_venda x vl_unitario, cents
+    int64_t vl_desconto = 0;       // cents
+    int64_t vl_total_final = 0;    // vl_total - vl_desconto, cents
+    bool excluido = false;         // removed by the clerk: not shown or counted; storing deletes its row
+};
+
+// One payment received, as the receipts panel lists it.
+struct dados_arrrec {
+    QString ds_formapagto;
+    int64_t vl_pagto = 0;          // cents
+};
+
+// The unit price the grid shows for an item: final total / quantity,
+// rounded to 2 decimals by arredonda (ties to even), in cents.
+int64_t valor_unitario_exibido(const dados_itens& item);
+// Sum of vl_total_final over the items not removed, in cents.
+int64_t total_final_itens(const std::vector<dados_itens>& itens);
+
+class TfPedVen;
+
+// ---- interface values -------------------------------------------------------
+extern TfPedVen* fPedVen;          // the window, while its caller holds it
+extern int pv_id_pedven;           // ID_PEDVEN_L; 0 for a new order until it is first stored
+extern int pv_id_clifor;           // the order's customer
+extern int pv_id_tabpreco;         // price table for new items; load_dados_pedven replaces it
+                                   // with the table of the customer's class
+extern int pv_tp_frete;            // 0 delivery, 1 pick-up
+extern int pv_op_status;           // 1 active, 0 cancelled (new order: 1)
+extern int pv_op_status_atend;     // 1 open, 3 finished or cancelled (new order: 1)
+extern bool pv_alterou;            // the order's rows were written while the window was open
+extern bool pv_fechou;             // the order was finished or cancelled while the window was open
+extern bool pv_carregou;           // the window has loaded; the change buttons act only then
+extern int64_t pv_vl_troco_para;   // amount the customer pays with (cents), 0 when no change is needed
+extern int64_t pv_vl_troco;        // pv_vl_troco_para minus the order total (cents)
+extern QString pv_ds_erro;         // text of the last error of a store
+
+class TfPedVen : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfPedVen(QWidget* dono = nullptr);
+    ~TfPedVen() override;
+
+    // Fills the window from the pv_* values: customer, price table, address,
+    // kind, then a new order or the stored one (header, items, receipts,
+    // finish date), the read-only rule and, for a cancelled order, the
+    // cancellation panel 200 ms later. Run it again to reload the window
+    // from the database (after finishing or cancelling, with pv_op_status
+    // and pv_op_status_atend set to the order's new state). A database
+    // error propagates; the connection is closed either way.
+    void load_dados_pedven();
+    // Rebuilds the grid, its footers and the change from ar_itens, makes
+    // the row of the given product current, then refresha_resumo.
+    void refresha_itens(int id_prodserv);
+    void refresha_resumo();
+
+    // Finished or cancelled: nothing of the order can be changed here.
+    bool somente_leitura() const;
+    // The message line: text, colour and weight; hidden again by Timer1.
+    void mostra_msg(const QString& texto, const QColor& cor, bool negrito);
+    // Order total as the footer shows it, in cents (0 without items).
+    int64_t total_pedido() const;
+    // Grid row of the current item, counting the title row as 0 (so the
+    // first item is row 1); 0 when no item row is current.
+    int linha_atual() const;
+
+    // ---- state shared with finishing and printing -------------------------
+    QDateTime dthr_pedven;             // moment a new order was opened; stored by its first store
+    std::vector<dados_itens> ar_itens; // items in load/add order; removed ones stay, marked
+    std::vector<int> ar_linhas;        // grid row r + 1 shows ar_itens[ar_linhas[r]]
+
+    // ---- controls ----------------------------------------------------------
+    QMenuBar* menu_principal = nullptr;
+    QMenu* mnu_arq = nullptr;
+    QAction* mnu_arq_print = nullptr;
+    QAction* mnu_arq_fin = nullptr;
+    QAction* N2 = nullptr;
+    QAction* mnu_arq_cancel = nullptr;
+    QAction* N1 = nullptr;
+    QAction* mnu_arq_quit = nullptr;
+
+    QScrollArea* sb1 = nullptr;
+    QLabel* st_ID = nullptr;
+    QLabel* lbl_DT_EMISSAO = nullptr;
+    QLabel* lbl_DT_FINALIZACAO = nullptr;
+    QLabel* lbl_ID_CLIFOR = nullptr;
+    QLabel* st_NM_CLIFOR = nullptr;
+    QLabel* lbl_DS_ENDERECO = nullptr;
+    QFrame* Panel8 = nullptr;
+    QRadioButton* rb_TP_FRETE_ENT = nullptr;
+    QRadioButton* rb_TP_FRETE_RET = nullptr;
+    QFrame* Panel7 = nullptr;
+    QComboBox* cb_DS_FORMA_PAGTO = nullptr;
+    QRadioButton* rb_troco_no = nullptr;
+    QRadioButton* rb_troco_yes = nullptr;
+    QLabel* lbl_troco_para = nullptr;
+    QLabel* lbl_troco = nullptr;
+    QPlainTextEdit* ed_DS_OBSERVACOES = nullptr;
+
+    QLineEdit* ed_inc = nullptr;
+    QPushButton* ed_inc_botao = nullptr;  // the "Incluir" button of ed_inc
+    QLabel* Label1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QTableWidget* sg1 = nullptr;
+    QFrame* Panel9 = nullptr;
+    QLabel* st_qt_totalll = nullptr;
+    QLabel* st_vl_totalll = nullptr;
+
+    QFrame* pnResumo = nullptr;
+    QFrame* pn_res_row1 = nullptr;
+    QFrame* pn_res_row2 = nullptr;
+    QFrame* pn_res_row3 = nullptr;
+    QLabel* lbl_res_vl_total = nullptr;
+    QLabel* lbl_res_vl_desc = nullptr;
+    QLabel* lbl_res_vl_total_final = nullptr;
+    QFrame* pnRecebtos = nullptr;
+    QFrame* pn_res_recebido = nullptr;
+    QLabel* st_caption_rec_total = nullptr;
+    QLabel* lbl_res_vl_rec_total = nullptr;
+    QFrame* pn_res_troco = nullptr;
+    QLabel* lbl_res_vl_troco = nullptr;
+    QFrame* pn_cancel = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* lbl_canceladopor = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* lbl_motcanc = nullptr;
+
+    QFrame* pn_btn_print = nullptr;
+    QPushButton* btn_Print = nullptr;
+    QFrame* pn_btn_conf = nullptr;
+    QPushButton* btn_Finalizar = nullptr;
+    QFrame* pn_btns_okcancel = nullptr;
+    QPushButton* btn_Gravar = nullptr;
+    QPushButton* btn_close = nullptr;
+    QLabel* lbl_msg = nullptr;
+    QToolButton* btn_Ajuda = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* tmr_load_cancel = nullptr;
+
+public slots:
+    // The change question (both change radio buttons).
+    void rb_troco_noClick();
+    // The cancellation details, once, 200 ms after a cancelled order loaded.
+    void tmr_load_cancelTimer();
+    void btn_AjudaClick();
+    void Timer1Timer();
+
+    void btn_closeClick();
+
+    // Finishing a sale with its payments: F8, "Finali&zar venda".
+    void mnu_arq_finClick();
+    // Printing the comanda: Ctrl+P, "Im&primir".
+    void mnu_arq_printClick();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;            // Esc closes
+
+private:
+    void calcula_troco();
+    void monta_recebimentos(const std::vector<dados_arrrec>& pagamentos, int64_t recebido, int64_t troco);
+    void apaga_rotulos_recebimentos();
+};
+
+// What the main window learns from one order window.
+struct resultado_pedven {
+    bool alterou = false;   // pv_alterou: the order's rows were written
+    bool fechou = false;    // pv_fechou: finished or cancelled in the window
+    int tp_frete = 0;       // kind selected when the window closed: 0 delivery, 1 pick-up
+    int id_pedven = 0;      // pv_id_pedven afterwards (a new order's number once stored)
+};
+
+// Opens one order for the main window: a new order (id_pedven 0, with the
+// customer and price table from the customer search; op_status and
+// op_status_atend 1) or a stored one (from a tile or the grid, with the
+// order's own values; the price table is then read from the customer's
+// class). Creates the window with `dono` as owner, sets its caption ("NOVA
+// VENDA" or "VENDA Nº 000123") and the pv_* inputs, clears pv_alterou and
+// pv_fechou, loads it, shows it modally through mensagens::mostra_modal and
+// frees it. A database error while loading propagates (run it inside
+// mensagens::protegido).
+resultado_pedven abre_pedven(QWidget* dono, int id_pedven, int id_clifor, int id_tabpreco, int tp_frete,
+                             int op_status, int op_status_atend);

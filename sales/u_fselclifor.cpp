@@ -1,0 +1,421 @@
+#include "sales/u_fselclifor.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "sales/u_novoclifor.h"
+#include "shell/u_dm.h"
+#include "shell/u_mensagens.h"
+
+bool sc_confirmou = false;
+bool sc_novo_clifor = false;
+std::vector<dados_cfs> sc_clifors;
+TfSelCliFor* fSelCliFor = nullptr;
+
+namespace {
+
+const QColor COR_ERRO(0xFF, 0x00, 0x00);
+const QColor COR_TEAL(0x00, 0x80, 0x80);
+
+void pinta(QLabel* l, const QColor& cor, bool negrito) {
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, cor);
+    l->setPalette(p);
+    QFont f = l->font();
+    f.setBold(negrito);
+    l->setFont(f);
+}
+
+QFrame* painel(const char* nome, QWidget* pai) {
+    auto* f = new QFrame(pai);
+    f->setObjectName(nome);
+    f->setFrameShape(QFrame::NoFrame);
+    return f;
+}
+
+// Only the letters A to Z are lowered: the database lowers the searched
+// text itself, and a typed accented capital is passed on as it is.
+QString minusculas_ascii(const QString& s) {
+    QString r = s;
+    for (QChar& c : r)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
+    return r;
+}
+
+// The typed text is matched literally: the LIKE wildcards and the escape
+// character itself are escaped.
+QString padrao_like(const QString& texto) {
+    QString r;
+    r.reserve(texto.size() + 4);
+    r += u'%';
+    for (QChar c : texto) {
+        if (c == u'%' || c == u'_' || c == u'\\') r += u'\\';
+        r += c;
+    }
+    r += u'%';
+    return r;
+}
+
+}  // namespace
+
+TfSelCliFor::TfSelCliFor(QWidget* dono) : QDialog(dono) {
+    setObjectName("fSelCliFor");
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+    menu_principal = new QMenuBar(this);
+    mnu_opcoes = menu_principal->addMenu("&Opções");
+    mnu_cadnew_clifor = new QAction("Cadastrar &novo cliente/fornecedor", this);
+    mnu_cadnew_clifor->setObjectName("mnu_cadnew_clifor");
+    mnu_cadnew_clifor->setShortcut(QKeySequence(Qt::ALT | Qt::Key_N));
+    N1 = new QAction(this);
+    N1->setObjectName("N1");
+    N1->setSeparator(true);
+    mnu_cancelar = new QAction("Cancela&r", this);
+    mnu_cancelar->setObjectName("mnu_cancelar");
+    mnu_opcoes->addAction(mnu_cadnew_clifor);
+    mnu_opcoes->addAction(N1);
+    mnu_opcoes->addAction(mnu_cancelar);
+
+    auto* raiz = new QVBoxLayout(this);
+    raiz->setContentsMargins(6, 4, 6, 4);
+    raiz->setSpacing(4);
+    raiz->setMenuBar(menu_principal);
+
+    pn_All = painel("pn_All", this);
+    auto* l_all = new QVBoxLayout(pn_All);
+    l_all->setContentsMargins(0, 0, 0, 0);
+    l_all->setSpacing(4);
+
+    pn_top = painel("pn_top", pn_All);
+    auto* l_top = new QHBoxLayout(pn_top);
+    l_top->setContentsMargins(0, 0, 0, 0);
+    lbl_filtrar = new QLabel("&Pesquisar cliente:", pn_top);
+    lbl_filtrar->setObjectName("lbl_filtrar");
+    ed_pesq = new QLineEdit(pn_top);
+    ed_pesq->setObjectName("ed_pesq");
+    ed_pesq->setToolTip(" Informe um texto para filtrar a lista na grade ");
+    lbl_filtrar->setBuddy(ed_pesq);
+    ed_pesq_botao = new QToolButton(pn_top);
+    ed_pesq_botao->setObjectName("ed_pesq_botao");
+    ed_pesq_botao->setText("Ok");
+    Label1 = new QLabel("&e", pn_top);
+    Label1->setObjectName("Label1");
+    l_top->addWidget(lbl_filtrar);
+    l_top->addWidget(ed_pesq, 1);
+    l_top->addWidget(ed_pesq_botao);
+    l_top->addWidget(Label1);
+    l_all->addWidget(pn_top);
+
+    pn_Body = painel("pn_Body", pn_All);
+    auto* l_body = new QVBoxLayout(pn_Body);
+    l_body->setContentsMargins(0, 0, 0, 0);
+    lst1 = new QTreeWidget(pn_Body);
+    lst1->setObjectName("lst1");
+    lst1->setColumnCount(2);
+    lst1->setHeaderLabels({"Cliente", "Telefone"});
+    lst1->setHeaderHidden(true);
+    lst1->setRootIsDecorated(false);
+    lst1->setSelectionMode(QAbstractItemView::SingleSelection);
+    lst1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lst1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lst1->setColumnWidth(0, 290);
+    lst1->setColumnWidth(1, 100);
+    Label1->setBuddy(lst1);
+    l_body->addWidget(lst1);
+    l_all->addWidget(pn_Body, 1);
+
+    pn_Bottom = painel("pn_Bottom", pn_All);
+    auto* l_bottom = new QHBoxLayout(pn_Bottom);
+    l_bottom->setContentsMargins(0, 0, 0, 0);
+    lbl_qt_regs = new QLabel("Nenhum cliente encontrado", pn_Bottom);
+    lbl_qt_regs->setObjectName("lbl_qt_regs");
+    pinta(lbl_qt_regs, COR_TEAL, false);
+    BitBtn1 = new QPushButton("Cadastrar &novo...", pn_Bottom);
+    BitBtn1->setObjectName("BitBtn1");
+    BitBtn1->setToolTip(" Cadastrar um novo paciente (Alt+N) ");
+    BitBtn1->setAutoDefault(false);
+    l_bottom->addWidget(lbl_qt_regs, 1);
+    l_bottom->addWidget(BitBtn1);
+    l_all->addWidget(pn_Bottom);
+    raiz->addWidget(pn_All, 1);
+
+    auto* barra = new QHBoxLayout();
+    btn_Ajuda = new QToolButton(this);
+    btn_Ajuda->setObjectName("btn_Ajuda");
+    btn_Ajuda->setText("?");
+    lbl_msg = new QLabel(this);
+    lbl_msg->setObjectName("lbl_msg");
+    lbl_msg->setWordWrap(true);
+    btn_Confirma = new QPushButton("Selecion&ar", this);
+    btn_Confirma->setObjectName("btn_Confirma");
+    btn_Confirma->setDefault(true);
+    btn_close = new QPushButton("Cancela&r", this);
+    btn_close->setObjectName("btn_close");
+    btn_close->setAutoDefault(false);
+    barra->addWidget(btn_Ajuda);
+    barra->addWidget(lbl_msg, 1);
+    barra->addWidget(btn_Confirma);
+    barra->addWidget(btn_close);
+    raiz->addLayout(barra);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(4000);
+
+    // Only the accelerator of Label1 matters: its text is painted like the
+    // button face.
+    {
+        QPalette p = Label1->palette();
+        p.setColor(QPalette::WindowText, p.color(QPalette::Button));
+        Label1->setPalette(p);
+    }
+    lbl_msg->clear();
+    lbl_msg->hide();
+    setFixedWidth(456);
+
+    auto guarda = [this](void (TfSelCliFor::*h)()) {
+        return [this, h]() { mensagens::protegido(this, [this, h]() { (this->*h)(); }); };
+    };
+    connect(ed_pesq_botao, &QToolButton::clicked, this, guarda(&TfSelCliFor::ed_pesqButtonClick));
+    connect(ed_pesq, &QLineEdit::textChanged, this, [this]() { ed_pesqChange(); });
+    connect(btn_Confirma, &QPushButton::clicked, this, [this]() { btn_ConfirmaClick(); });
+    connect(lst1, &QTreeWidget::itemDoubleClicked, this, [this]() { lst1DblClick(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this]() { mnu_cadnew_cliforClick(); });
+    connect(mnu_cadnew_clifor, &QAction::triggered, this, [this]() { mnu_cadnew_cliforClick(); });
+    connect(mnu_cancelar, &QAction::triggered, this, [this]() { btn_closeClick(); });
+    connect(btn_close, &QPushButton::clicked, this, [this]() { btn_closeClick(); });
+    connect(btn_Ajuda, &QToolButton::clicked, this, [this]() { btn_AjudaClick(); });
+    connect(Timer1, &QTimer::timeout, this, [this]() { Timer1Timer(); });
+    ed_pesq->installEventFilter(this);
+}
+
+TfSelCliFor::~TfSelCliFor() {
+    if (fSelCliFor == this) fSelCliFor = nullptr;
+}
+
+void TfSelCliFor::fixa_altura(int minima, int maxima, int altura) {
+    setMinimumHeight(minima);
+    setMaximumHeight(maxima);
+    resize(width(), altura);
+}
+
+bool TfSelCliFor::expandido() const { return !pn_Body->isHidden() || !pn_Bottom->isHidden(); }
+
+void TfSelCliFor::layout_recolhido() {
+    pn_Body->hide();
+    pn_Bottom->hide();
+    fixa_altura(140, 140, 140);
+    btn_Confirma->setEnabled(false);
+    mnu_cadnew_clifor->setEnabled(false);
+    mnu_cadnew_clifor->setVisible(false);
+    N1->setVisible(false);
+}
+
+void TfSelCliFor::layout_nada_encontrado() {
+    pn_Body->hide();
+    lbl_qt_regs->setText("Nenhum cliente encontrado");
+    pinta(lbl_qt_regs, COR_ERRO, false);
+    fixa_altura(180, 180, 180);
+    pn_Bottom->show();
+    btn_Confirma->setEnabled(false);
+    // The new-customer command is offered only once registration exists.
+    const bool cadastro = cadastro_clifor_disponivel();
+    BitBtn1->setVisible(cadastro);
+    mnu_cadnew_clifor->setEnabled(cadastro);
+    mnu_cadnew_clifor->setVisible(cadastro);
+    N1->setVisible(cadastro);
+}
+
+void TfSelCliFor::layout_resultados() {
+    pn_Body->show();
+    pn_Bottom->show();
+    fixa_altura(285, QWIDGETSIZE_MAX, 285);
+    btn_Confirma->setEnabled(true);
+    const bool cadastro = cadastro_clifor_disponivel();
+    BitBtn1->setVisible(cadastro);
+    mnu_cadnew_clifor->setEnabled(cadastro);
+    mnu_cadnew_clifor->setVisible(cadastro);
+    N1->setVisible(cadastro);
+}
+
+int TfSelCliFor::indice_selecionado() const {
+    const auto sel = lst1->selectedItems();
+    if (sel.isEmpty()) return -1;
+    return lst1->indexOfTopLevelItem(sel.first());
+}
+
+void TfSelCliFor::mostra_msg(const QString& texto) {
+    lbl_msg->setText(texto);
+    pinta(lbl_msg, COR_ERRO, false);
+    lbl_msg->show();
+}
+
+void TfSelCliFor::ed_pesqButtonClick() {
+    mensagens::CursorEspera cursor;
+    const QString texto = ed_pesq->text().trimmed();
+    if (texto.isEmpty()) {
+        if (expandido()) layout_recolhido();
+        return;
+    }
+    if (texto.size() < 3) {
+        if (expandido()) layout_recolhido();
+        mostra_msg("INFORME AO MENOS 3 CARACTERES");
+        Timer1->stop();
+        Timer1->start();
+        return;
+    }
+
+    // A fresh search never shows or hands back rows of an earlier one.
+    lst1->clear();
+    sc_clifors.clear();
+
+    struct Fecha {
+        ~Fecha() {
+            dm->MySQL1.Close();
+            try { dm->desconectaire(); } catch (...) {}
+        }
+    } fecha;
+    dm->conectaire();
+    dm->MySQL1.SQL(
+        "SELECT FIRST 30 SKIP 0 T1.* FROM ( SELECT     CF.ID_CLIFOR, COALESCE(CF.NM_CLIFOR, CF.NM_CLIFOR_PREF, '') AS NMAPCLIFOR, "
+        "CCT.ID_TABPRECO, COALESCE((SELECT FIRST 1 SKIP 0 CFF.NR_TELEFONE FROM CLIFOR_FONE CFF WHERE (CFF.ID_CLIFOR = CF.ID_CLIFOR) "
+        "ORDER BY CFF.ID_CLIFOR_FONE ASC),'') AS FONECLIFOR,     LOWER(COALESCE(CF.NM_CLIFOR, '') || ' ' || "
+        "COALESCE(CF.NM_CLIFOR_PREF, '') || ' ' || COALESCE(CF.DS_OBSERVACOES, '') || ' ' ||     "
+        "COALESCE((SELECT LIST(CFFF.NR_TELEFONE, ' ') FROM CLIFOR_FONE CFFF WHERE CFFF.ID_CLIFOR = CF.ID_CLIFOR),'') || ' ' ||     "
+        "COALESCE((SELECT LIST(CFM.DS_EMAIL, ' ') FROM CLIFOR_MAIL CFM WHERE CFM.ID_CLIFOR = CF.ID_CLIFOR),''))     AS DSSEARCH "
+        "FROM CLIFOR CF JOIN CLIFOR_CLASS_TP CCT ON CF.ID_CLIFOR_CLASS_TP = CCT.ID_CLIFOR_CLASS_TP "
+        "WHERE ((CF.OP_STATUS = 1) AND (CF.OP_CLI = 1))) AS T1 WHERE DSSEARCH LIKE :PESQ ESCAPE '\\' ORDER BY 2 ASC;");
+    dm->MySQL1.bind_texto("PESQ", padrao_like(minusculas_ascii(texto)));
+    dm->MySQL1.Open();
+
+    if (dm->MySQL1.eof()) {
+        layout_nada_encontrado();
+        return;
+    }
+
+    while (!dm->MySQL1.eof()) {
+        dados_cfs d;
+        d.id_clifor = dm->MySQL1.campo_int("ID_CLIFOR");
+        d.id_tabpreco = dm->MySQL1.campo_int("ID_TABPRECO");
+        d.nm_clifor = dm->MySQL1.campo_texto("NMAPCLIFOR");
+        d.fone_clifor = dm->MySQL1.campo_texto("FONECLIFOR");
+        auto* item = new QTreeWidgetItem(lst1, QStringList{d.nm_clifor, d.fone_clifor});
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        sc_clifors.push_back(d);
+        dm->MySQL1.Next();
+    }
+    const int n = static_cast<int>(sc_clifors.size());
+    lbl_qt_regs->setText(n == 1 ? QStringLiteral("1 cliente encontrado")
+                                : QStringLiteral("%1 clientes encontrados").arg(n));
+    pinta(lbl_qt_regs, COR_TEAL, false);
+    layout_resultados();
+    lst1->setFocus();
+    lst1->setCurrentItem(lst1->topLevelItem(0));
+    lst1->topLevelItem(0)->setSelected(true);
+}
+
+void TfSelCliFor::ed_pesqChange() {
+    lbl_msg->clear();
+    btn_Confirma->setEnabled(false);
+}
+
+void TfSelCliFor::btn_ConfirmaClick() {
+    // The caller takes the element of the selected row: without one there
+    // is no choice to hand back.
+    if (indice_selecionado() < 0) return;
+    sc_confirmou = true;
+    accept();
+}
+
+void TfSelCliFor::lst1DblClick() {
+    if (indice_selecionado() >= 0) btn_ConfirmaClick();
+}
+
+void TfSelCliFor::mnu_cadnew_cliforClick() {
+    sc_confirmou = true;
+    sc_novo_clifor = true;
+    accept();
+}
+
+void TfSelCliFor::btn_closeClick() { reject(); }
+
+void TfSelCliFor::btn_AjudaClick() {
+    mostra_msg("AJUDA AINDA NÃO DISPONÍVEL");
+    Timer1->start();
+}
+
+void TfSelCliFor::Timer1Timer() {
+    Timer1->stop();
+    lbl_msg->clear();
+    lbl_msg->hide();
+}
+
+void TfSelCliFor::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        if (expandido())
+            layout_recolhido();
+        else
+            btn_closeClick();
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+bool TfSelCliFor::eventFilter(QObject* alvo, QEvent* e) {
+    if (alvo == ed_pesq && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            mensagens::protegido(this, [this]() { ed_pesqButtonClick(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(alvo, e);
+}
+
+escolha_clifor seleciona_clifor(QWidget* dono) {
+    escolha_clifor r;
+    bool novo = false;
+    {
+        TfSelCliFor janela(dono);
+        fSelCliFor = &janela;
+        janela.setWindowTitle("SELECIONAR CLIENTE");
+        janela.layout_recolhido();
+        sc_confirmou = false;
+        sc_novo_clifor = false;
+        mensagens::mostra_modal(&janela);
+        if (sc_confirmou && sc_novo_clifor) {
+            novo = true;
+        } else if (sc_confirmou) {
+            const int i = janela.indice_selecionado();
+            if (i >= 0 && i < static_cast<int>(sc_clifors.size())) {
+                r.confirmou = true;
+                r.id_clifor = sc_clifors[static_cast<size_t>(i)].id_clifor;
+                r.id_tabpreco = sc_clifors[static_cast<size_t>(i)].id_tabpreco;
+            }
+        }
+    }
+    if (novo) {
+        const int left = dono ? dono->x() + 2 : 0;
+        const int top = dono ? dono->y() + 77 : 0;
+        if (cadastra_novo_clifor(dono, left, top)) {
+            r.confirmou = true;
+            r.id_clifor = nc_id_clifor;
+            r.id_tabpreco = nc_id_clifor_class_tp;
+        }
+    }
+    return r;
+}

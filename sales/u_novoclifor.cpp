@@ -1,0 +1,58 @@
+#include "sales/u_novoclifor.h"
+
+#include <nlohmann/json.hpp>
+
+#include "shell/u_dm.h"
+#include "shell/u_mensagens.h"
+
+int nc_id_clifor = 0;
+int nc_id_clifor_class_tp = 0;
+
+int id_clifor_class_tp_padrao() {
+    struct Fecha {
+        ~Fecha() {
+            dm->MySQL2.Close();
+            try { dm->desconectaire(); } catch (...) {}
+        }
+    } fecha;
+    dm->conectaire();
+    dm->MySQL2.SQL(
+        "SELECT COALESCE((SELECT CFTP.ID_CLIFOR_CLASS_TP FROM CLIFOR_CLASS_TP CFTP WHERE CFTP.OP_DEFAULT = 1),0) "
+        "AS ID_CLIFOR_CLASS_TP FROM RDB$DATABASE;");
+    dm->MySQL2.Open();
+    return dm->MySQL2.eof() ? 0 : dm->MySQL2.campo_int("ID_CLIFOR_CLASS_TP");
+}
+
+QString json_clifor_novo(int id_clifor_class_tp) {
+    nlohmann::ordered_json doc;
+    doc["ID_CLIFOR"] = 0;
+    doc["NM_CLIFOR"] = "";
+    doc["NM_CLIFOR_PREF"] = "";
+    doc["OP_TIPOCAD"] = 0;
+    doc["ID_CLIFOR_CLASS_TP"] = id_clifor_class_tp;
+    doc["OP_CLI"] = 0;
+    doc["OP_FOR"] = 0;
+    doc["NR_CPF_CNPJ"] = "";
+    doc["NR_RG_IE"] = "";
+    doc["OP_SEXO"] = -1;
+    doc["DT_NASC_FUND"] = "";
+    doc["DS_OBSERVACOES"] = "";
+    doc["OP_STATUS"] = 1;
+    doc["OP_OFFLINE"] = 0;
+    return QString::fromStdString(doc.dump());
+}
+
+bool cadastro_clifor_disponivel() { return false; }
+
+bool cadastra_novo_clifor(QWidget* dono, int left, int top) {
+    Q_UNUSED(dono);
+    Q_UNUSED(left);
+    Q_UNUSED(top);
+    mensagens::CursorEspera cursor;
+    const QString documento = json_clifor_novo(id_clifor_class_tp_padrao());
+    Q_UNUSED(documento);
+    // The registration window (which posts the customer to the web service
+    // and stores it) is not part of the program yet: nothing is registered,
+    // and nc_id_clifor / nc_id_clifor_class_tp keep their values.
+    return false;
+}

@@ -1,0 +1,401 @@
+// Customer search dialog and the new-customer hand-off.
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <nlohmann/json.hpp>
+
+#include "sales/u_fselclifor.h"
+#include "sales/u_novoclifor.h"
+#include "shell/u_mensagens.h"
+#include "support/base_teste.h"
+#include "support/sementes_vendas.h"
+
+namespace {
+
+class BuscaCliente : public BaseTeste {
+protected:
+    void SetUp() override {
+        BaseTeste::SetUp();
+        sementes::tabpreco(1);
+        sementes::tabpreco(2);
+        sementes::classe(1, 1);
+        sementes::classe(2, 2);
+        sc_clifors.clear();
+        sc_confirmou = false;
+        sc_novo_clifor = false;
+    }
+
+    // Types the text and runs the search as the "Ok" button does.
+    static void pesquisa(TfSelCliFor& j, const QString& texto) {
+        j.ed_pesq->setText(texto);
+        j.ed_pesqButtonClick();
+    }
+
+    static QStringList nomes_da_lista(TfSelCliFor& j) {
+        QStringList r;
+        for (int i = 0; i < j.lst1->topLevelItemCount(); ++i) r << j.lst1->topLevelItem(i)->text(0);
+        return r;
+    }
+
+    static QStringList nomes_de_sc_clifors() {
+        QStringList r;
+        for (const auto& c : sc_clifors) r << c.nm_clifor;
+        return r;
+    }
+
+    static void envia_tecla(QObject* alvo, int tecla) {
+        QKeyEvent p(QEvent::KeyPress, tecla, Qt::NoModifier);
+        QCoreApplication::sendEvent(alvo, &p);
+    }
+};
+
+TEST_F(BuscaCliente, ThirtyOneMatchesShowTheFirstThirtyByName) {
+    // Inserted in reverse so that only the ORDER BY can sort them.
+    for (int i = 31; i >= 1; --i)
+        sementes::clifor({.id = i, .nome = QString("Ana Silva %1").arg(i, 2, 10, QChar('0')),
+                          .fones = {QString("1199999%1").arg(i, 4, 10, QChar('0'))}});
+    sementes::clifor({.id = 100, .nome = "Bruno Souza"});
+
+    TfSelCliFor j;
+    j.layout_recolhido();
+    pesquisa(j, "silva");
+
+    ASSERT_EQ(j.lst1->topLevelItemCount(), 30);
+    QStringList esperado;
+    for (int i = 1; i <= 30; ++i) esperado << QString("Ana Silva %1").arg(i, 2, 10, QChar('0'));
+    EXPECT_EQ(nomes_da_lista(j), esperado);
+    EXPECT_EQ(nomes_de_sc_clifors(), esperado);
+    EXPECT_EQ(sc_clifors[4].id_clifor, 5);
+    EXPECT_EQ(sc_clifors[4].id_tabpreco, 1);
+    EXPECT_EQ(j.lst1->topLevelItem(4)->text(1), "11999990005");
+    EXPECT_EQ(j.lbl_qt_regs->text(), "30 clientes encontrados");
+    EXPECT_EQ(j.lbl_qt_regs->palette().color(QPalette::WindowText), QColor(0, 0x80, 0x80));
+
+    // Results layout.
+    EXPECT_FALSE(j.pn_Body->isHidden());
+    EXPECT_FALSE(j.pn_Bottom->isHidden());
+    EXPECT_EQ(j.minimumHeight(), 285);
+    EXPECT_EQ(j.maximumHeight(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(j.height(), 285);
+    EXPECT_TRUE(j.btn_Confirma->isEnabled());
+    EXPECT_EQ(j.indice_selecionado(), 0);
+
+    // Capitals find the same customers.
+    pesquisa(j, "  SILVA ");
+    EXPECT_EQ(nomes_da_lista(j), esperado);
+}
+
+TEST_F(BuscaCliente, EveryFieldIsSearchedButOnlyActiveCustomersWithAClass) {
+    sementes::clifor({.id = 1, .nome = "Carla Pereira", .nome_pref = "Carlinha"});
+    sementes::clifor({.id = 2, .nome = "Daniel Rocha", .observacoes = "Prefere entrega à tarde"});
+    sementes::clifor({.id = 3, .nome = "Eva Lima", .fones = {"(19) 3232-4455"}});
+    sementes::clifor({.id = 4, .nome = "Fábio Reis", .emails = {"fabio@padaria.com.br"}});
+    sementes::clifor({.id = 5, .nome_pref = "Gigi"});  // no full name: the preferred one is shown
+    // Never found: inactive, supplier only, class missing.
+    sementes::clifor({.id = 6, .nome = "Carla Inativa", .op_status = 0});
+    sementes::clifor({.id = 7, .nome = "Carla Fornecedora", .op_cli = 0, .op_for = 1});
+    sementes::clifor({.id = 8, .nome = "Carla Sem Classe", .id_classe = 99});
+
+    struct Caso {
+        const char* texto;
+        QStringList nomes;
+    } casos[] = {
+        {"carlinha", {"Carla Pereira"}},
+        {"ENTREGA à", {"Daniel Rocha"}},
+        {"3232-44", {"Eva Lima"}},
+        {"@padaria", {"Fábio Reis"}},
+        {"gigi", {"Gigi"}},
+        {"carla", {"Carla Pereira"}},
+        {"fornecedora", {}},
+    };
+    TfSelCliFor j;
+    j.layout_recolhido();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        pesquisa(j, QString::fromUtf8(c.texto));
+        EXPECT_EQ(nomes_da_lista(j), c.nomes);
+        EXPECT_EQ(nomes_de_sc_clifors(), c.nomes);
+    }
+}
+
+TEST_F(BuscaCliente, TypedAccentedCapitalsArePassedOnUnchanged) {
+    sementes::clifor({.id = 1, .nome = "João Antunes"});
+    TfSelCliFor j;
+    j.layout_recolhido();
+    pesquisa(j, "JOãO");
+    EXPECT_EQ(nomes_da_lista(j), QStringList{"João Antunes"});
+    pesquisa(j, "JOÃO");
+    EXPECT_EQ(j.lst1->topLevelItemCount(), 0);
+    EXPECT_EQ(j.lbl_qt_regs->text(), "Nenhum cliente encontrado");
+}
+
+TEST_F(BuscaCliente, QuotesAndWildcardsAreSearchedLiterally) {
+    sementes::clifor({.id = 1, .nome = "Joana D'Arc"});
+    sementes::clifor({.id = 2, .nome = "Mercado 100% Natural"});
+    sementes::clifor({.id = 3, .nome = "Mercado 1000 Natural"});
+    sementes::clifor({.id = 4, .nome = "Loja a_b Centro"});
+    sementes::clifor({.id = 5, .nome = "Loja axb Centro"});
+    sementes::clifor({.id = 6, .nome = "Barra \\ Invertida"});
+    struct Caso {
+        const char* texto;
+        QStringList nomes;
+    } casos[] = {
+        {"d'arc", {"Joana D'Arc"}},
+        {"100%", {"Mercado 100% Natural"}},
+        {"a_b", {"Loja a_b Centro"}},
+        {"' OR 1=1 --", {}},
+        {"a \\ i", {"Barra \\ Invertida"}},
+    };
+    TfSelCliFor j;
+    j.layout_recolhido();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        pesquisa(j, c.texto);
+        EXPECT_EQ(nomes_da_lista(j), c.nomes);
+    }
+}
+
+TEST_F(BuscaCliente, ThePhoneShownIsTheOneWithTheLowestId) {
+    sementes::clifor({.id = 1, .nome = "Helena Prado", .fones = {"1111-1111", "2222-2222"}});
+    sementes::clifor({.id = 2, .nome = "Helena Sem Fone"});
+    TfSelCliFor j;
+    j.layout_recolhido();
+    pesquisa(j, "helena");
+    ASSERT_EQ(j.lst1->topLevelItemCount(), 2);
+    EXPECT_EQ(j.lst1->topLevelItem(0)->text(1), "1111-1111");
+    EXPECT_EQ(sc_clifors[0].fone_clifor, "1111-1111");
+    EXPECT_EQ(j.lst1->topLevelItem(1)->text(1), "");
+}
+
+TEST_F(BuscaCliente, ShortOrBlankTextsCollapseTheDialog) {
+    sementes::clifor({.id = 1, .nome = "Ivo Barros"});
+    struct Caso {
+        const char* texto;
+        bool avisa;
+    } casos[] = {{"ab", true}, {"  ab  ", true}, {"x", true}, {"    ", false}, {"", false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        TfSelCliFor j;
+        j.layout_recolhido();
+        pesquisa(j, "ivo");
+        ASSERT_FALSE(j.pn_Body->isHidden());
+        pesquisa(j, c.texto);
+        EXPECT_TRUE(j.pn_Body->isHidden());
+        EXPECT_TRUE(j.pn_Bottom->isHidden());
+        EXPECT_EQ(j.height(), 140);
+        EXPECT_EQ(j.maximumHeight(), 140);
+        EXPECT_FALSE(j.btn_Confirma->isEnabled());
+        EXPECT_FALSE(j.mnu_cadnew_clifor->isVisible());
+        if (c.avisa) {
+            EXPECT_FALSE(j.lbl_msg->isHidden());
+            EXPECT_EQ(j.lbl_msg->text(), "INFORME AO MENOS 3 CARACTERES");
+            EXPECT_EQ(j.lbl_msg->palette().color(QPalette::WindowText), QColor(Qt::red));
+            EXPECT_FALSE(j.lbl_msg->font().bold());
+            EXPECT_TRUE(j.Timer1->isActive());
+            EXPECT_EQ(j.Timer1->interval(), 4000);
+            j.Timer1Timer();
+            EXPECT_TRUE(j.lbl_msg->isHidden());
+        } else {
+            EXPECT_TRUE(j.lbl_msg->isHidden());
+        }
+    }
+}
+
+TEST_F(BuscaCliente, NothingFoundOffersNoChoiceAndForgetsEarlierRows) {
+    sementes::clifor({.id = 1, .nome = "Jorge Amado"});
+    TfSelCliFor j;
+    j.layout_recolhido();
+    pesquisa(j, "jorge");
+    ASSERT_EQ(sc_clifors.size(), 1u);
+    pesquisa(j, "zzz");
+    EXPECT_TRUE(j.pn_Body->isHidden());
+    EXPECT_FALSE(j.pn_Bottom->isHidden());
+    EXPECT_EQ(j.height(), 180);
+    EXPECT_EQ(j.minimumHeight(), 180);
+    EXPECT_EQ(j.maximumHeight(), 180);
+    EXPECT_EQ(j.lbl_qt_regs->text(), "Nenhum cliente encontrado");
+    EXPECT_EQ(j.lbl_qt_regs->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_FALSE(j.btn_Confirma->isEnabled());
+    EXPECT_EQ(j.lst1->topLevelItemCount(), 0);
+    EXPECT_TRUE(sc_clifors.empty());
+    // Registration is not part of the program yet: its command stays hidden.
+    EXPECT_FALSE(cadastro_clifor_disponivel());
+    EXPECT_TRUE(j.BitBtn1->isHidden());
+    EXPECT_FALSE(j.mnu_cadnew_clifor->isVisible());
+    EXPECT_FALSE(j.mnu_cadnew_clifor->isEnabled());
+}
+
+TEST_F(BuscaCliente, ASecondSearchMapsRowsToItsOwnCustomers) {
+    sementes::clifor({.id = 10, .nome = "Lia Moura", .id_classe = 2});
+    sementes::clifor({.id = 11, .nome = "Lia Castro"});
+    sementes::clifor({.id = 12, .nome = "Beto Moura"});
+    sementes::clifor({.id = 13, .nome = "Ana Moura"});
+
+    TfSelCliFor j;
+    j.layout_recolhido();
+    pesquisa(j, "lia");
+    EXPECT_EQ(nomes_da_lista(j), (QStringList{"Lia Castro", "Lia Moura"}));
+    pesquisa(j, "moura");
+    EXPECT_EQ(nomes_da_lista(j), (QStringList{"Ana Moura", "Beto Moura", "Lia Moura"}));
+    EXPECT_EQ(nomes_de_sc_clifors(), nomes_da_lista(j));
+
+    j.lst1->clearSelection();
+    j.lst1->topLevelItem(2)->setSelected(true);
+    j.btn_ConfirmaClick();
+    EXPECT_TRUE(sc_confirmou);
+    EXPECT_FALSE(sc_novo_clifor);
+    const auto& escolhido = sc_clifors[static_cast<size_t>(j.indice_selecionado())];
+    EXPECT_EQ(escolhido.id_clifor, 10);
+    EXPECT_EQ(escolhido.id_tabpreco, 2);
+}
+
+TEST_F(BuscaCliente, ConfirmingWithoutASelectedRowIsIgnored) {
+    sementes::clifor({.id = 1, .nome = "Nina Costa"});
+    sementes::clifor({.id = 2, .nome = "Nina Alves"});
+    TfSelCliFor j;
+    j.layout_recolhido();
+    pesquisa(j, "nina");
+    j.lst1->clearSelection();
+    ASSERT_EQ(j.indice_selecionado(), -1);
+    j.btn_ConfirmaClick();
+    j.lst1DblClick();
+    EXPECT_FALSE(sc_confirmou);
+    EXPECT_NE(j.result(), QDialog::Accepted);
+}
+
+TEST_F(BuscaCliente, TypingDisablesTheChoiceUntilTheNextSearch) {
+    sementes::clifor({.id = 1, .nome = "Otto Lins"});
+    TfSelCliFor j;
+    j.layout_recolhido();
+    pesquisa(j, "otto");
+    ASSERT_TRUE(j.btn_Confirma->isEnabled());
+    j.ed_pesq->setText("otto l");
+    EXPECT_FALSE(j.btn_Confirma->isEnabled());
+}
+
+TEST_F(BuscaCliente, EnterSearchesThenChoosesTheOnlyMatch) {
+    sementes::clifor({.id = 7, .nome = "Paula Tavares", .id_classe = 2});
+    sementes::clifor({.id = 8, .nome = "Rui Tavares"});
+    QString contagem;
+    mensagens::fila_modal([&](QDialog* d) {
+        auto* j = static_cast<TfSelCliFor*>(d);
+        j->show();
+        j->ed_pesq->setFocus();
+        j->ed_pesq->setText("paula");
+        envia_tecla(j->ed_pesq, Qt::Key_Return);  // searches, and the key goes no further
+        contagem = j->lbl_qt_regs->text();
+        EXPECT_FALSE(sc_confirmou);
+        envia_tecla(j, Qt::Key_Return);           // the default button chooses
+        return j->result();
+    });
+    const escolha_clifor r = seleciona_clifor(nullptr);
+    EXPECT_EQ(contagem, "1 cliente encontrado");
+    EXPECT_TRUE(r.confirmou);
+    EXPECT_EQ(r.id_clifor, 7);
+    EXPECT_EQ(r.id_tabpreco, 2);
+}
+
+TEST_F(BuscaCliente, EscCollapsesFirstThenClosesWithoutAChoice) {
+    sementes::clifor({.id = 1, .nome = "Sara Nunes"});
+    bool aberta_apos_primeiro_esc = false;
+    bool recolhida = false;
+    mensagens::fila_modal([&](QDialog* d) {
+        auto* j = static_cast<TfSelCliFor*>(d);
+        j->show();
+        pesquisa(*j, "sara");
+        envia_tecla(j, Qt::Key_Escape);
+        aberta_apos_primeiro_esc = j->isVisible();
+        recolhida = j->pn_Body->isHidden() && j->pn_Bottom->isHidden() && j->height() == 140;
+        envia_tecla(j, Qt::Key_Escape);
+        EXPECT_FALSE(j->isVisible());
+        return j->result();
+    });
+    const escolha_clifor r = seleciona_clifor(nullptr);
+    EXPECT_TRUE(aberta_apos_primeiro_esc);
+    EXPECT_TRUE(recolhida);
+    EXPECT_FALSE(r.confirmou);
+    EXPECT_EQ(r.id_clifor, 0);
+    EXPECT_FALSE(sc_confirmou);
+}
+
+TEST_F(BuscaCliente, TheNewCustomerChoiceIsHandedBackAfterAnySearch) {
+    sementes::clifor({.id = 1, .nome = "Tiago Melo"});
+    TfSelCliFor j;
+    j.layout_recolhido();
+    pesquisa(j, "tiago");
+    j.mnu_cadnew_cliforClick();
+    EXPECT_TRUE(sc_confirmou);
+    EXPECT_TRUE(sc_novo_clifor);
+
+    // Through the new-sale helper: with no registration window nothing is
+    // registered, so there is no customer and no sale.
+    nc_id_clifor = 0;
+    mensagens::fila_modal([](QDialog* d) {
+        static_cast<TfSelCliFor*>(d)->mnu_cadnew_cliforClick();
+        return d->result();
+    });
+    const escolha_clifor r = seleciona_clifor(nullptr);
+    EXPECT_FALSE(r.confirmou);
+    EXPECT_LT(r.id_clifor, 1);
+}
+
+TEST_F(BuscaCliente, HelpIsNotAvailableYet) {
+    TfSelCliFor j;
+    j.btn_AjudaClick();
+    EXPECT_EQ(j.lbl_msg->text(), QString("AJUDA AINDA NÃO DISPONÍVEL"));
+    EXPECT_FALSE(j.lbl_msg->isHidden());
+    EXPECT_TRUE(j.Timer1->isActive());
+    j.Timer1Timer();
+    EXPECT_TRUE(j.lbl_msg->isHidden());
+    EXPECT_FALSE(j.Timer1->isActive());
+}
+
+TEST_F(BuscaCliente, ADatabaseErrorEndsTheSearchInAnErrorBox) {
+    sementes::clifor({.id = 1, .nome = "Ugo Dias"});
+    TfSelCliFor j;
+    j.layout_recolhido();
+    dm->configura_conexao("", pasta() + "/nao_existe.fdb", "");
+    j.ed_pesq->setText("ugo");
+    mensagens::protegido(&j, [&]() { j.ed_pesqButtonClick(); });
+    ASSERT_EQ(mensagens::registros().size(), 1u);
+    EXPECT_EQ(mensagens::registros()[0].tipo, mensagens::Tipo::Erro);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// ---- new-customer hand-off
+
+using NovoCliente = BaseTeste;
+
+TEST_F(NovoCliente, TheEmptyCustomerDocumentHasItsMembersInOrder) {
+    const QString doc = json_clifor_novo(7);
+    EXPECT_EQ(doc.toStdString(),
+              R"({"ID_CLIFOR":0,"NM_CLIFOR":"","NM_CLIFOR_PREF":"","OP_TIPOCAD":0,"ID_CLIFOR_CLASS_TP":7,)"
+              R"("OP_CLI":0,"OP_FOR":0,"NR_CPF_CNPJ":"","NR_RG_IE":"","OP_SEXO":-1,"DT_NASC_FUND":"",)"
+              R"("DS_OBSERVACOES":"","OP_STATUS":1,"OP_OFFLINE":0})");
+    EXPECT_TRUE(nlohmann::json::parse(doc.toStdString())["OP_SEXO"].is_number_integer());
+}
+
+TEST_F(NovoCliente, TheDefaultClassIsZeroWhenNoneIsMarked) {
+    sementes::classe(3, 1, false);
+    EXPECT_EQ(id_clifor_class_tp_padrao(), 0);
+    sementes::classe(4, 1, true);
+    EXPECT_EQ(id_clifor_class_tp_padrao(), 4);
+    EXPECT_FALSE(dm->conectado());
+}
+
+TEST_F(NovoCliente, NothingIsRegisteredWhileTheRegistrationWindowIsAbsent) {
+    nc_id_clifor = 55;
+    nc_id_clifor_class_tp = 3;
+    EXPECT_FALSE(cadastra_novo_clifor(nullptr, 0, 0));
+    EXPECT_EQ(nc_id_clifor, 55);
+    EXPECT_EQ(nc_id_clifor_class_tp, 3);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+}  // namespace
