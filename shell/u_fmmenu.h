@@ -1,11 +1,345 @@
 #pragma once
+// The main window: the sign-in screen (state 1) and the sales board with the
+// last-sales grid (state 2), their menus, tool bar, message line, status bar
+// and the one-shot timers that defer work.
+#include <QIcon>
 #include <QMainWindow>
+#include <QPixmap>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <vector>
 
-// The main window: sign-in screen and sales board.
+class QAction;
+class QFrame;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPainter;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QTableWidget;
+class QToolBar;
+class QToolButton;
+
+// ---- pictures ----------------------------------------------------------------
+
+// Window, menu and grid icons by their index in the general 16-pixel list
+// (128 pick-up, 132 delivery, 135 awaiting upload, 136 uploaded, ...). An
+// index without a picture gives an empty icon.
+QIcon icone_geral_16(int indice);
+// The 32-pixel pictures of the top tool bar (same indexes).
+QIcon icone_geral_32(int indice);
+
+// ---- installed version -----------------------------------------------------------
+
+struct versao_programa {
+    int maior = 0;
+    int menor = 0;
+    int release = 0;
+};
+// The first three numbers of the program's own version.
+versao_programa versao_instalada();
+// "%d.%d.%d"
+QString texto_versao(const versao_programa& v);
+// The 8-digit key: "00" major, "000" minor, "000" release (1.2.3 -> 01002003).
+QString chave_versao(const versao_programa& v);
+
+// ---- colour texts of the grid ------------------------------------------------------
+
+// A letter A-Z or a-z, a digit or "_".
+bool eh_char_nome(QChar c);
+// 0-9, A-F, a-f.
+bool eh_digito_hex(QChar c);
+// "#rrggbb" or "#rgb" (the "#" optional, the text cut at its first character
+// that is not eh_char_nome) as a colour red + green*256 + blue*65536; the
+// default when it does not parse. `tamanho` gets the length of the cut text.
+int hex_para_cor(const QString& texto, int& tamanho, int padrao);
+// A colour value of hex_para_cor as a QColor.
+QColor cor_de_valor(int valor);
+
+// ---- board and grid data -----------------------------------------------------------
+
+// One tile of a board.
+struct dados_arrpend {
+    int id_pedven = 0;
+    int id_clifor = 0;
+    int tp_frete = 0;  // the board's kind: 0 delivery, 1 pick-up
+};
+
+// One row of the last-sales grid.
+struct dados_sg1 {
+    int id_pedven = 0;
+    int op_status = 0;
+    int op_status_atend = 0;
+    int tp_frete = 0;
+    int id_clifor = 0;
+    int ico_atchang = 0;
+    QString cor_fonte;  // six hexadecimal digits: "000000" active, "8c8c8c" cancelled
+};
+
+extern std::vector<dados_arrpend> ar_blocos_ent;
+extern std::vector<dados_arrpend> ar_blocos_ret;
+extern int blocos_por_linha_ent;
+extern int blocos_por_linha_ret;
+// Ctrl is being held (read by the status bar's double-click).
+extern bool ctrl_pressionado;
+
+// What the order window reports back when it closes.
+struct fechamento_pedven {
+    bool alterou = false;      // pv_alterou
+    bool mudou_frete = false;  // the order was switched to the other board's kind
+    bool fechou = false;       // pv_fechou
+};
+
+// A new sale's customer, as the customer search (or the registration of a
+// new customer) hands it over; id_clifor below 1 means no sale.
+struct cliente_nova_venda {
+    int id_clifor = 0;
+    int id_tabpreco = 0;
+};
+
+// ---- status bar ------------------------------------------------------------------------
+
+// A bar of fixed-width panels side by side. Panels are drawn with their text
+// (centred or left-aligned); owner-drawn panels are painted by a callback.
+class TBarraStatus : public QWidget {
+    Q_OBJECT
+public:
+    struct painel {
+        QString texto;
+        int largura = 0;
+        bool centrado = true;
+        bool do_dono = false;
+    };
+
+    explicit TBarraStatus(QWidget* parent = nullptr);
+
+    int quantidade() const { return static_cast<int>(paineis_.size()); }
+    QString texto(int i) const { return paineis_.at(i).texto; }
+    int largura(int i) const { return paineis_.at(i).largura; }
+    void define_texto(int i, const QString& t);
+    void define_largura(int i, int largura);
+    // Width of a text on the bar's canvas.
+    int largura_texto(const QString& t) const;
+    // Rectangle of a panel in the bar's coordinates.
+    QRect retangulo(int i) const;
+    // The panel under x: the first whose running sum of widths reaches x;
+    // only the panels before the last are tested, so a point right of them
+    // counts as the one before the last. Panels of width 0 are never found.
+    int painel_em(int x) const;
+
+    std::function<void(QPainter&, int, const QRect&)> ao_desenhar;
+
+signals:
+    void duplo_clique(QPoint posicao);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    QSize sizeHint() const override;
+
+private:
+    std::vector<painel> paineis_;
+};
+
+// ---- the window ---------------------------------------------------------------------------
+
 class TfMMenu : public QMainWindow {
     Q_OBJECT
 public:
     explicit TfMMenu(QWidget* parent = nullptr);
+    ~TfMMenu() override;
+
+    // Screens and status bar.
+    void refresha_tela_inicial();
+    void logaire_dispositivo();
+    void logaire_usr();
+    void resiza_pnLogin();
+    void grava_coordenadas();
+    // Shows a text on the message line in red and restarts its timer.
+    void mostra_msg(const QString& texto);
+
+    // Sign-in and sign-out.
+    void btn_AcessarClick();
+    // Both return true when the key is consumed.
+    bool ed_DS_EMAILKeyPress(QKeyEvent* e);
+    bool ed_DS_SENHAKeyPress(QKeyEvent* e);
+    void ed_DS_EMAILKeyUp(int tecla);
+    void mnu_file_logoutClick();
+
+    // Board and grid.
+    void refresha_pend_ent();
+    void refresha_pend_ret();
+    void abreVend_Pend_Ent(QObject* sender);
+    void abreVend_Pend_Ret(QObject* sender);
+    void tmr_refresha_quadrosTimer();
+    void load_sg1(int id_selecionar, int linha_padrao, int pagina, bool ampulheta);
+    void muda_pagina1(const QString& direcao);
+    void btn_first_1Click(QObject* sender);
+    // True when the key is consumed.
+    bool sg1KeyDown(int tecla, Qt::KeyboardModifiers shift);
+    void sg1DblClick();
+    // The font colour of a grid row.
+    QColor sg1PrepareCanvas(int linha) const;
+    // Draws the kind and upload-state icons over column 0 of a row.
+    void sg1DrawCell(QPainter& p, const QRect& celula, int linha, int coluna) const;
+
+    // New sale: F6 (kind 0, delivery) and F7 (kind 1, pick-up).
+    void add_pedven(int tipo);
+    void mnu_log_arq_novaven_entClick() { add_pedven(0); }
+    void mnu_log_arq_novaven_retClick() { add_pedven(1); }
+
+    // Hand-over to the customer search and the order window. Each opens its
+    // window modally and reports what the clerk did there.
+    cliente_nova_venda escolhe_cliente_nova_venda(int tipo);
+    bool abre_pedven_novo(int tipo, const cliente_nova_venda& cliente);
+    fechamento_pedven abre_pedven_quadro(const dados_arrpend& bloco);
+    bool abre_pedven_grid(const dados_sg1& linha);
+    // The version window shown when the start-up check finds another version.
+    void abre_versao_inicio();
+
+    // What the board and the grid do once the order window has closed.
+    // A new order: rebuild both boards 200 ms later when it was stored.
+    void apos_pedven_novo(bool alterou);
+    // An order opened from tile `indice` of the board of kind `tp_frete`:
+    // rebuild both boards when it moved to the other kind or was finished or
+    // cancelled, otherwise refresh only that tile's label.
+    void apos_pedven_quadro(int tp_frete, int indice, const fechamento_pedven& r);
+    // An order opened from the grid: reload the grid at its current page.
+    void apos_pedven_grid(int id_pedven, bool alterou);
+
+    // Start-up version check and the off-line mode it may lead to.
+    void verifica_versao_inicio();
+    void entra_modo_offline();
+    bool modo_offline() const { return modo_offline_; }
+
+    // Keys and activation of the window.
+    void FormActivate();
+    void FormKeyDown(int tecla);
+    void FormKeyUp(int tecla);
+    // The close box; returns whether the window may close.
+    bool FormCloseQuery();
+    void mnu_log_getOutClick();
+
+    // Timer handlers.
+    void Timer1Timer();
+    void Timer1_sb_pn4_rstTimer();
+    void tmr_focaireTimer();
+    void tmr_refreshaireTimer();
+
+    // Refresh command (F5 and the start-up and quit options).
+    void mnu_log_refresharClick();
+
+    // Status bar.
+    void StatusBar1DrawPanel(QPainter& p, int painel, const QRect& r);
+    void StatusBar1DblClick(const QPoint& posicao);
+
+    // Data of the board and the grid.
+    std::array<dados_sg1, 10> linhas_sg1{};
+    int pagina_atual = 1;
+    int qt_paginas = 1;
+    int pos_progresso = 0;
+    int max_progresso = 0;
+
+    // Controls the logic uses, by their names.
+    QStackedWidget* pn_menus = nullptr;
+    QMenuBar* mnu_start = nullptr;
+    QMenuBar* mnu_logado = nullptr;
+    QAction* mnu_stt_recuperarsenha = nullptr;
+    QAction* mnu_stt_refreshar = nullptr;
+    QAction* mnu_stt_logatu = nullptr;
+    QAction* mnu_log_arq_novaven_ent = nullptr;
+    QAction* mnu_log_arq_novaven_ret = nullptr;
+    QAction* mnu_log_refreshar = nullptr;
+    QAction* mnu_log_logatu = nullptr;
+    QAction* mnu_file_logout = nullptr;
+
+    QWidget* pn_tb_top = nullptr;
+    QWidget* pn_tb_left = nullptr;
+    QWidget* pn_top_central = nullptr;
+    QWidget* pn_tb_top_right = nullptr;
+    QToolButton* btn_new_venda_ent = nullptr;
+    QToolButton* btn_new_venda_ret = nullptr;
+
+    QWidget* pn_area = nullptr;
+    QFrame* pn_Signin = nullptr;
+    QLineEdit* ed_DS_EMAIL = nullptr;
+    QLineEdit* ed_DS_SENHA = nullptr;
+    QPushButton* btn_Acessar = nullptr;
+    QToolButton* btn_recuperarsenha = nullptr;
+
+    QFrame* pnTIFull = nullptr;
+    QWidget* pnTILeft = nullptr;
+    QWidget* pnTIRight = nullptr;
+    QGroupBox* gb_venpen_ent = nullptr;
+    QGroupBox* gb_venpen_ret = nullptr;
+    QGroupBox* gb_lastvends = nullptr;
+    QScrollArea* sb1 = nullptr;
+    QScrollArea* sb2 = nullptr;
+    QTableWidget* sg1 = nullptr;
+    QToolButton* btn_first_1 = nullptr;
+    QToolButton* btn_previous_1 = nullptr;
+    QToolButton* btn_next_1 = nullptr;
+    QToolButton* btn_last_1 = nullptr;
+    QLabel* pn_paginas_1 = nullptr;
+    QLabel* lbl_count1 = nullptr;
+    QLabel* Label12 = nullptr;
+
+    QWidget* pn_Bottom = nullptr;
+    QLabel* lbl_msg = nullptr;
+    TBarraStatus* StatusBar1 = nullptr;
+
+    QTimer Timer1;
+    QTimer tmr_refreshaire;
+    QTimer tmr_focaire;
+    QTimer Timer1_sb_pn4_rst;
+    QTimer tmr_refresha_quadros;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void FormCreate();
+    void monta_menus();
+    void monta_topo();
+    void monta_signin();
+    void monta_quadros();
+    void monta_rodape();
+    void mostra_tela_signin();
+    void ajusta_caixas();
+    void ajusta_conteudo(QScrollArea* sb);
+    void liga_botao_menu(QAction* a, const std::function<void()>& f);
+
+    // The board of one kind: its names, scroll box, array and statement.
+    void refresha_pend(int tp_frete);
+    void libera_blocos(int tp_frete);
+    void abre_bloco(int tp_frete, QObject* sender);
+    QString codvennmclifor_pedido(int id_pedven);
+
+    // Sign-in steps against the database and the web service.
+    void logaire_usuario(const QString& email, const QString& senha);
+    void grava_hash_usuario(int id_usuario, const QString& senha);
+
+    bool modo_offline_ = false;
+    bool pnTIFull_alinhado_ = false;
 };
 
 extern TfMMenu* fMMenu;
+
+// The board statement for one kind of freight (0 delivery, 1 pick-up), and
+// the statement of one order's tile label (parameter IDPVL).
+QString sql_quadro(int tp_frete);
+QString sql_quadro_pedido();
+// The page statement of the last-sales grid (parameters REGS and SKIPAR).
+QString sql_grid();

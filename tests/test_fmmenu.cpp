@@ -1,0 +1,428 @@
+// The main window: creation, screens and menus, status bar, message line,
+// timers, geometry, the start-up version check against the loopback web
+// service and the off-line mode it leads to.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "shell/u_fmmenu.h"
+#include "shell/u_ini.h"
+#include "shell/u_mensagens.h"
+#include "shell/u_web.h"
+#include "support/servidor_web.h"
+
+namespace {
+
+QString chave_instalada() { return chave_versao(versao_instalada()); }
+
+int porta_fechada() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+}  // namespace
+
+TEST(VersaoPrograma, KeyAndTextFollowTheVersionNumbers) {
+    EXPECT_EQ(chave_versao({1, 2, 3}), "01002003");
+    EXPECT_EQ(texto_versao({1, 2, 3}), "1.2.3");
+    EXPECT_EQ(chave_versao({12, 345, 6}), "12345006");
+    const versao_programa v = versao_instalada();
+    EXPECT_EQ(texto_versao(v), QStringLiteral(ZIRMO_VERSAO_TEXTO));
+    EXPECT_EQ(chave_instalada().size(), 8);
+}
+
+class MenuPrincipal : public BaseTeste {
+protected:
+    void TearDown() override {
+        janela.reset();
+        BaseTeste::TearDown();
+    }
+    void cria() { janela = std::make_unique<TfMMenu>(); }
+    QAction* acao(const char* nome) const {
+        auto* a = janela->findChild<QAction*>(nome);
+        EXPECT_NE(a, nullptr) << nome;
+        return a;
+    }
+    std::unique_ptr<TfMMenu> janela;
+};
+
+TEST_F(MenuPrincipal, CreationShowsTheSignInScreenWithItsStatusPanels) {
+    sql("UPDATE PARAMETRO SET DS_PARAMETRO = 'Loja Centro' WHERE ID_PARAMETRO = 'pNM_UNIDADE'");
+    grava_ini("InfoDispositivo", "ID_UNIDADE_ESTACAO", "7");
+    grava_ini("InfoDispositivo", "NM_ESTACAO", "CAIXA 1");
+    grava_ini("Sobre", "vAtual", "00000000");
+    cria();
+
+    EXPECT_EQ(janela->windowTitle(), "ATENDIMENTO");
+    EXPECT_EQ(janela->minimumSize(), QSize(971, 550));
+    EXPECT_EQ(le_ini("Sobre", "vAtual"), chave_instalada());
+    EXPECT_EQ(id_usuario_logado, 0);
+    EXPECT_FALSE(ctrl_pressionado);
+
+    EXPECT_FALSE(janela->pn_Signin->isHidden());
+    EXPECT_TRUE(janela->pn_Signin->isEnabled());
+    EXPECT_TRUE(janela->pnTIFull->isHidden());
+    for (QWidget* w : {janela->pn_tb_left, janela->pn_top_central, janela->pn_tb_top_right}) {
+        EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    }
+    EXPECT_EQ(janela->pn_menus->currentWidget(), janela->mnu_start);
+    EXPECT_TRUE(janela->tmr_focaire.isActive());
+    EXPECT_FALSE(janela->lbl_msg->isHidden());
+    EXPECT_EQ(janela->lbl_msg->text(), "");
+
+    TBarraStatus* sb = janela->StatusBar1;
+    ASSERT_EQ(sb->quantidade(), 9);
+    const QString versao = QString::fromUtf8("Versão ") + texto_versao(versao_instalada());
+    EXPECT_EQ(sb->texto(0), versao);
+    EXPECT_EQ(sb->largura(0), sb->largura_texto(versao) + 18);
+    EXPECT_EQ(sb->texto(1), "Loja Centro");
+    EXPECT_EQ(sb->largura(1), sb->largura_texto("Loja Centro") + 18);
+    EXPECT_EQ(sb->texto(2), "00007-CAIXA 1");
+    EXPECT_EQ(sb->texto(3), "");
+    EXPECT_EQ(sb->texto(4), "F5 - Atualizar dados");
+    EXPECT_EQ(sb->largura(4), 180);
+    EXPECT_EQ(sb->largura(5), 0);
+    EXPECT_EQ(sb->largura(6), 0);
+    EXPECT_EQ(sb->texto(7), QString::fromUtf8("Sem atualizações"));
+    EXPECT_EQ(sb->largura(8), 50);
+}
+
+TEST_F(MenuPrincipal, LastRunAndControlsCarryTheirNames) {
+    sql("UPDATE OR INSERT INTO PARAMETRO (ID_PARAMETRO, DS_PARAMETRO) VALUES ('pDT_LAST_UPDT_PROCSE', '2024-05-02 10:11:12') MATCHING (ID_PARAMETRO)");
+    cria();
+    EXPECT_EQ(janela->StatusBar1->texto(7), "Dados atualizados em 2024-05-02 10:11:12");
+
+    for (const char* nome : {"pn_Signin", "ed_DS_EMAIL", "ed_DS_SENHA", "btn_Acessar", "btn_recuperarsenha",
+                             "pnTIFull", "pnTILeft", "pnTIRight", "gb_venpen_ent", "gb_venpen_ret", "gb_lastvends",
+                             "sb1", "sb2", "sg1", "btn_first_1", "btn_previous_1", "btn_next_1", "btn_last_1",
+                             "pn_paginas_1", "lbl_count1", "Label12", "pn_tb_top", "pn_tb_left", "pn_top_central",
+                             "pn_tb_top_right", "btn_new_venda_ent", "btn_new_venda_ret", "pn_Bottom", "lbl_msg",
+                             "StatusBar1", "mnu_start", "mnu_logado"})
+        EXPECT_NE(janela->findChild<QWidget*>(nome), nullptr) << nome;
+    for (const char* nome : {"Timer1", "tmr_refreshaire", "tmr_focaire", "Timer1_sb_pn4_rst", "tmr_refresha_quadros"})
+        EXPECT_NE(janela->findChild<QTimer*>(nome), nullptr) << nome;
+
+    EXPECT_EQ(janela->btn_Acessar->text(), "Acess&ar");
+    EXPECT_EQ(janela->ed_DS_SENHA->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(janela->gb_venpen_ent->title(), " Entregas pendentes ");
+    EXPECT_EQ(janela->gb_venpen_ret->title(), " Retiradas pendentes ");
+    EXPECT_EQ(janela->gb_lastvends->title(), QString::fromUtf8(" Últimas vendas "));
+    EXPECT_EQ(acao("mnu_log_arq_novaven_ent")->shortcut(), QKeySequence(Qt::Key_F6));
+    EXPECT_EQ(acao("mnu_log_arq_novaven_ret")->shortcut(), QKeySequence(Qt::Key_F7));
+    EXPECT_EQ(acao("mnu_file_logout")->shortcut(), QKeySequence("Ctrl+L"));
+    EXPECT_EQ(acao("mnu_log_getOut")->shortcut(), QKeySequence("Ctrl+Q"));
+    EXPECT_EQ(janela->btn_first_1->property("Tag").toInt(), 0);
+    EXPECT_EQ(janela->btn_last_1->property("Tag").toInt(), 3);
+}
+
+TEST_F(MenuPrincipal, TimersAreOneShotWithTheirIntervals) {
+    cria();
+    const struct {
+        QTimer* t;
+        int ms;
+    } casos[] = {{&janela->Timer1, 4000},
+                 {&janela->tmr_refreshaire, 400},
+                 {&janela->tmr_focaire, 600},
+                 {&janela->Timer1_sb_pn4_rst, 1500},
+                 {&janela->tmr_refresha_quadros, 200}};
+    for (const auto& c : casos) {
+        EXPECT_TRUE(c.t->isSingleShot()) << c.t->objectName().toStdString();
+        EXPECT_EQ(c.t->interval(), c.ms) << c.t->objectName().toStdString();
+    }
+}
+
+TEST_F(MenuPrincipal, CommandsWhoseWindowsAreMissingAreHidden) {
+    cria();
+    for (const char* nome : {"mnu_stt_recuperarsenha", "mnu_stt_refreshar", "mnu_stt_hlp_ind", "mnu_stt_hlp_atu",
+                             "mnu_stt_hlp_abo", "mnu_log_refreshar", "mnu_log_logatu", "mnu_tools_config",
+                             "mnu_log_hlp_ind", "mnu_log_hlp_atu", "mnu_log_hlp_abo"}) {
+        QAction* a = acao(nome);
+        ASSERT_NE(a, nullptr);
+        EXPECT_FALSE(a->isVisible()) << nome;
+        EXPECT_FALSE(a->isEnabled()) << nome;
+    }
+    EXPECT_FALSE(janela->findChild<QMenu*>("mnu_tools")->menuAction()->isVisible());
+    EXPECT_TRUE(janela->btn_recuperarsenha->isHidden());
+    // The new-sale commands are there.
+    EXPECT_TRUE(acao("mnu_log_arq_novaven_ent")->isVisible());
+    EXPECT_TRUE(acao("mnu_log_arq_novaven_ret")->isVisible());
+}
+
+TEST_F(MenuPrincipal, MessageLineIsRedAndHiddenAgainByItsTimer) {
+    cria();
+    janela->mostra_msg("ALGO");
+    EXPECT_EQ(janela->lbl_msg->text(), "ALGO");
+    EXPECT_FALSE(janela->lbl_msg->isHidden());
+    EXPECT_EQ(janela->lbl_msg->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_FALSE(janela->lbl_msg->font().bold());
+    EXPECT_TRUE(janela->Timer1.isActive());
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    janela->Timer1Timer();
+    EXPECT_EQ(janela->lbl_msg->text(), "");
+    EXPECT_TRUE(janela->lbl_msg->isHidden());
+    EXPECT_FALSE(janela->Timer1.isActive());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(janela->Timer1.interval(), 4000);
+}
+
+TEST_F(MenuPrincipal, CtrlFlagFollowsTheKeyAndIsClearedOnActivation) {
+    cria();
+    janela->FormKeyDown(Qt::Key_Control);
+    EXPECT_TRUE(ctrl_pressionado);
+    janela->FormKeyUp(Qt::Key_Control);
+    EXPECT_FALSE(ctrl_pressionado);
+    janela->FormKeyDown(Qt::Key_Control);
+    janela->FormActivate();
+    EXPECT_FALSE(ctrl_pressionado);
+    janela->FormKeyDown(Qt::Key_Shift);
+    EXPECT_FALSE(ctrl_pressionado);
+}
+
+TEST_F(MenuPrincipal, GeometryIsRestoredAndWrittenBack) {
+    grava_ini("Preferences", "MainForm_Top", "40");
+    grava_ini("Preferences", "MainForm_Left", "30");
+    grava_ini("Preferences", "MainForm_Width", "1100");
+    grava_ini("Preferences", "MainForm_Height", "700");
+    cria();
+    EXPECT_EQ(janela->x(), 30);
+    EXPECT_EQ(janela->y(), 40);
+    EXPECT_EQ(janela->width(), 1100);
+    EXPECT_EQ(janela->height(), 700);
+
+    janela->resize(1200, 640);
+    janela.reset();
+    EXPECT_EQ(le_ini("Preferences", "MainForm_Width"), "1200");
+    EXPECT_EQ(le_ini("Preferences", "MainForm_Height"), "640");
+    EXPECT_EQ(le_ini("Preferences", "MainForm_Left"), "30");
+    EXPECT_EQ(le_ini("Preferences", "MainForm_Top"), "40");
+}
+
+TEST_F(MenuPrincipal, WithoutGeometryTheWindowIsNeverSmallerThanItsMinimum) {
+    cria();
+    EXPECT_EQ(janela->x(), 2);
+    EXPECT_EQ(janela->y(), 5);
+    EXPECT_GE(janela->width(), 971);
+    EXPECT_GE(janela->height(), 550);
+}
+
+TEST_F(MenuPrincipal, SignInPanelIsCentredOnTheWindow) {
+    cria();
+    janela->resize(1000, 600);
+    janela->resiza_pnLogin();
+    const QWidget* p = janela->pn_Signin;
+    EXPECT_EQ(p->x(), 490 - p->width() / 2);
+    EXPECT_EQ(p->y(), 260 - p->height() / 2);
+}
+
+TEST_F(MenuPrincipal, SyncOnStartShowsTheSignInPanelOnlyAfterItsTimer) {
+    grava_ini("Preferences", "syncOnStart", "1");
+    cria();
+    EXPECT_TRUE(janela->tmr_refreshaire.isActive());
+    EXPECT_TRUE(janela->pn_Signin->isHidden());
+    EXPECT_EQ(janela->pn_menus->currentWidget(), janela->mnu_start);
+
+    janela->tmr_refreshaireTimer();
+    EXPECT_FALSE(janela->tmr_refreshaire.isActive());
+    EXPECT_FALSE(janela->pn_Signin->isHidden());
+    EXPECT_TRUE(janela->pnTIFull->isHidden());
+    EXPECT_EQ(janela->StatusBar1->texto(4), "F5 - Atualizar dados");
+    EXPECT_TRUE(janela->tmr_focaire.isActive());
+}
+
+TEST_F(MenuPrincipal, StatusBarFindsThePanelUnderTheMouse) {
+    cria();
+    TBarraStatus* sb = janela->StatusBar1;
+    int soma = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (sb->largura(i) == 0) continue;
+        EXPECT_EQ(sb->painel_em(soma + 1), i);
+        soma += sb->largura(i);
+        EXPECT_EQ(sb->painel_em(soma), i);
+    }
+    // Right of panel 7 still counts as panel 7.
+    EXPECT_EQ(sb->painel_em(soma + 20), 7);
+}
+
+TEST_F(MenuPrincipal, SignInScreenPicture) {
+    sql("UPDATE PARAMETRO SET DS_PARAMETRO = 'Loja Centro' WHERE ID_PARAMETRO = 'pNM_UNIDADE'");
+    grava_ini("InfoDispositivo", "ID_UNIDADE_ESTACAO", "7");
+    grava_ini("InfoDispositivo", "NM_ESTACAO", "CAIXA 1");
+    cria();
+    janela->resize(1000, 600);
+    janela->show();
+    QApplication::processEvents();
+    janela->ed_DS_EMAIL->setText("ana@loja.com");
+    janela->mostra_msg("EMAIL NÃO CADASTRADO");
+    QApplication::processEvents();
+    const QString arquivo = QStringLiteral(ZIRMO_BINARY_DIR) + "/tela_signin.png";
+    ASSERT_TRUE(janela->grab().save(arquivo));
+    EXPECT_TRUE(QFile::exists(arquivo));
+}
+
+// ------------------------------------------------------------ start-up version check
+
+class VersaoInicio : public BaseWebTeste {
+protected:
+    void SetUp() override {
+        BaseWebTeste::SetUp();
+        if (HasFatalFailure()) return;
+        define_identidade(42, "KEY-UNI", 7, "KEY-EST");
+        grava_ini("Preferences", "verNVini", "1");
+        // Loopback answers at once; a short wait keeps the suite quick.
+        dm->tmr_chkweb.setInterval(300);
+    }
+    void TearDown() override {
+        janela.reset();
+        BaseWebTeste::TearDown();
+    }
+    void cria() { janela = std::make_unique<TfMMenu>(); }
+    void verifica_sem_offline() {
+        EXPECT_FALSE(janela->modo_offline());
+        EXPECT_EQ(janela->StatusBar1->largura(6), 0);
+        EXPECT_EQ(janela->StatusBar1->largura(4), 180);
+    }
+    std::unique_ptr<TfMMenu> janela;
+};
+
+TEST_F(VersaoInicio, SameVersionShowsNothingAndClearsFirstSync) {
+    web->responde_json(SCRIPT_VERSAO, {{{{"ID_ERRO", 0}, {"DS_ERRO", ""}, {"VERSAO_ATUAL", chave_instalada().toStdString()}}}});
+    cria();
+
+    ASSERT_EQ(web->conta(SCRIPT_VERSAO), 1u);
+    const PedidoWeb p = web->ultimo(SCRIPT_VERSAO);
+    // One line, these members in this order, no envelope.
+    EXPECT_EQ(p.corpo.find('\n'), std::string::npos);
+    const nlohmann::ordered_json esperado = {
+        {"ID_LIC", 42}, {"ID_UNIDADE_ESTACAO", 7}, {"ID_UNIDADE_DATABASE", 1}, {"OP_FIRST_SYNC", 1}};
+    EXPECT_EQ(p.json().dump(), esperado.dump());
+    EXPECT_EQ(janela->lbl_msg->text(), "");
+    EXPECT_EQ(le_ini("Controls", "FirstSync"), "0");
+    verifica_sem_offline();
+    EXPECT_FALSE(janela->pn_Signin->isHidden());
+    EXPECT_TRUE(mensagens::registros().empty());
+}
+
+TEST_F(VersaoInicio, FirstSyncZeroIsSentAsStored) {
+    grava_ini("Controls", "FirstSync", "0");
+    web->responde_json(SCRIPT_VERSAO, {{{{"ID_ERRO", 0}, {"DS_ERRO", ""}, {"VERSAO_ATUAL", chave_instalada().toStdString()}}}});
+    cria();
+    EXPECT_EQ(web->ultimo(SCRIPT_VERSAO).json()["OP_FIRST_SYNC"], 0);
+}
+
+TEST_F(VersaoInicio, AnyOtherVersionEntersTheOffLineMode) {
+    for (const char* outra : {"99000000", "00000001", "1000000"}) {
+        web->limpa();
+        grava_ini("Controls", "FirstSync", "1");
+        web->responde(SCRIPT_VERSAO, 200,
+                      std::string(R"({"v":[{"ID_ERRO":0,"DS_ERRO":"","VERSAO_ATUAL":")") + outra + "\"}]}");
+        cria();
+
+        EXPECT_EQ(web->conta(SCRIPT_VERSAO), 1u) << outra;
+        EXPECT_TRUE(janela->modo_offline()) << outra;
+        EXPECT_EQ(janela->lbl_msg->text(),
+                  QString::fromUtf8("VERSÃO NÃO ATUALIZADA, ACESSANDO EM MODO OFF-LINE (SOMENTE LEITURA BASE LOCAL)."));
+        EXPECT_EQ(janela->Timer1.interval(), 8000);
+        EXPECT_TRUE(janela->Timer1.isActive());
+        EXPECT_EQ(janela->StatusBar1->largura(4), 0);
+        EXPECT_EQ(janela->StatusBar1->largura(6), 180);
+        for (QAction* a : {janela->mnu_stt_refreshar, janela->mnu_log_refreshar}) {
+            EXPECT_FALSE(a->isVisible());
+            EXPECT_FALSE(a->isEnabled());
+        }
+        EXPECT_EQ(le_ini("Controls", "FirstSync"), "0");
+        // Sign-in goes on as usual.
+        EXPECT_FALSE(janela->pn_Signin->isHidden());
+
+        // The notice's timer goes back to its usual interval after it fired.
+        janela->Timer1Timer();
+        EXPECT_EQ(janela->Timer1.interval(), 4000);
+        EXPECT_TRUE(janela->modo_offline());
+        janela.reset();
+    }
+}
+
+struct CasoErroVersao {
+    const char* nome;
+    int status;
+    const char* corpo;
+    const char* mensagem;
+};
+
+void PrintTo(const CasoErroVersao& c, std::ostream* os) { *os << c.nome; }
+
+class VersaoInicioErro : public VersaoInicio, public ::testing::WithParamInterface<CasoErroVersao> {};
+
+TEST_P(VersaoInicioErro, ErrorIsShownOnTheMessageLineAndNothingElseChanges) {
+    const CasoErroVersao& c = GetParam();
+    web->responde(SCRIPT_VERSAO, c.status, c.corpo);
+    cria();
+
+    EXPECT_EQ(web->conta(SCRIPT_VERSAO), 1u);
+    EXPECT_EQ(janela->lbl_msg->text(), QString::fromUtf8(c.mensagem));
+    EXPECT_EQ(janela->Timer1.interval(), 4000);
+    EXPECT_EQ(le_ini("Controls", "FirstSync", "1"), "1");
+    verifica_sem_offline();
+    EXPECT_TRUE(mensagens::registros().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Respostas, VersaoInicioErro,
+    ::testing::Values(
+        CasoErroVersao{"vazia", 200, " \n\t ", "Erro ao carregar informações"},
+        CasoErroVersao{"sem_servidor_404", 404, "", "Erro ao carregar informações"},
+        CasoErroVersao{"json_invalido", 200, "<html>oops</html>", "Erro ao carregar informações (json inválido)"},
+        CasoErroVersao{"objeto_raso", 200, R"([{"ID_ERRO":0,"DS_ERRO":"","VERSAO_ATUAL":"01000000"}])",
+                       "Erro ao carregar informações (json inválido)"},
+        CasoErroVersao{"sem_versao", 200, R"([[{"ID_ERRO":0,"DS_ERRO":""}]])",
+                       "Erro ao carregar informações (json inválido)"},
+        CasoErroVersao{"sem_ds_erro", 200, R"([[{"ID_ERRO":0,"VERSAO_ATUAL":"01000000"}]])",
+                       "Erro ao carregar informações (json inválido)"},
+        CasoErroVersao{"id_erro", 500, R"([[{"ID_ERRO":5,"DS_ERRO":"LICENÇA BLOQUEADA"}]])", "LICENÇA BLOQUEADA"}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(VersaoInicio, WithoutTheOptionNothingIsAsked) {
+    grava_ini("Preferences", "verNVini", "0");
+    cria();
+    EXPECT_EQ(web->pedidos().size(), 0u);
+    EXPECT_EQ(janela->lbl_msg->text(), "");
+    EXPECT_EQ(le_ini("Controls", "FirstSync", "1"), "1");
+}
+
+TEST_F(VersaoInicio, FailingProbeSendsNothingAndShowsNothing) {
+    const QByteArray antes = qgetenv("ZIRMO_URL_WS");
+    qputenv("ZIRMO_URL_WS", QStringLiteral("https://127.0.0.1:%1/ws/").arg(porta_fechada()).toUtf8());
+    cria();
+    qputenv("ZIRMO_URL_WS", antes);
+
+    EXPECT_EQ(web->pedidos().size(), 0u);
+    EXPECT_EQ(janela->lbl_msg->text(), "");
+    EXPECT_EQ(le_ini("Controls", "FirstSync", "1"), "1");
+    verifica_sem_offline();
+    EXPECT_TRUE(mensagens::registros().empty());
+}

@@ -1,0 +1,369 @@
+// Sign-in and sign-out on the main window against the local users and the
+// loopback web service, the e-mail completion, and the password hashes that
+// USUARIO.DS_SENHA holds.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+#include "platform/u_dispositivo.h"
+#include "shell/u_fmmenu.h"
+#include "shell/u_ini.h"
+#include "shell/u_mensagens.h"
+#include "shell/u_senha.h"
+#include "support/servidor_web.h"
+
+// ------------------------------------------------------------ password hashes
+
+TEST(SenhaHash, FormatIsSaltedPbkdf2AndEachHashHasItsOwnSalt) {
+    const QString a = gera_hash_senha("segredo");
+    const QString b = gera_hash_senha("segredo");
+    const QRegularExpression forma("^pbkdf2-sha256\\$120000\\$[0-9a-f]{32}\\$[0-9a-f]{64}$");
+    EXPECT_TRUE(forma.match(a).hasMatch()) << a.toStdString();
+    EXPECT_TRUE(forma.match(b).hasMatch()) << b.toStdString();
+    EXPECT_NE(a, b);
+    EXPECT_NE(a.section('$', 2, 2), b.section('$', 2, 2));
+    EXPECT_TRUE(eh_hash_senha(a));
+    EXPECT_TRUE(confere_senha("segredo", a));
+    EXPECT_TRUE(confere_senha("segredo", b));
+}
+
+TEST(SenhaHash, OnlyTheExactPasswordMatches) {
+    const QString h = gera_hash_senha("Senha 1");
+    for (const char* outra : {"senha 1", "Senha 1 ", " Senha 1", "Senha", "", "Senha 12"})
+        EXPECT_FALSE(confere_senha(QString::fromUtf8(outra), h)) << outra;
+    EXPECT_TRUE(confere_senha("Senha 1", h));
+}
+
+TEST(SenhaHash, KnownVectorDecodesTheSaltAndHashesUtf8) {
+    // Derived independently: PBKDF2-HMAC-SHA256 over the UTF-8 bytes, with
+    // the salt bytes 00..0f that the hex text stands for.
+    const QString sal = "000102030405060708090a0b0c0d0e0f";
+    const QString armazenado = "pbkdf2-sha256$120000$" + sal +
+                               "$29e39ebee9fe9a03cb819c52647a4f5678d25571a551b95081b2a66b55f3ef7c";
+    EXPECT_TRUE(eh_hash_senha(armazenado));
+    EXPECT_TRUE(confere_senha(QString::fromUtf8("Çafé 1"), armazenado));
+    EXPECT_FALSE(confere_senha(QString::fromUtf8("Cafe 1"), armazenado));
+    // The iteration count is read from the text itself.
+    EXPECT_TRUE(confere_senha("segredo", "pbkdf2-sha256$1000$" + sal +
+                                             "$49607f34e9468d1630b4d45d6224921e9b00c95b5ec266d12446a232132d3727"));
+}
+
+TEST(SenhaHash, TextsThatAreNotHashesNeverMatch) {
+    const QString sal(32, '0');
+    const QString chave(64, 'a');
+    for (const QString& t : {QString("segredo"), QString(""), "pbkdf2-sha256$120000$" + sal,
+                             "pbkdf2-sha256$120000$" + sal.toUpper().replace('0', 'A') + "$" + chave,
+                             "pbkdf2-sha256$120000$" + sal + "$" + chave.toUpper(),
+                             "pbkdf2-sha256$120000$" + sal.left(30) + "$" + chave,
+                             "pbkdf2-sha256$0$" + sal + "$" + chave, "pbkdf2-sha1$120000$" + sal + "$" + chave,
+                             "pbkdf2-sha256$12x000$" + sal + "$" + chave}) {
+        EXPECT_FALSE(eh_hash_senha(t)) << t.toStdString();
+        EXPECT_FALSE(confere_senha(t, t)) << t.toStdString();
+    }
+}
+
+// ------------------------------------------------------------ sign-in
+
+namespace {
+
+void grava_usuario(int id, const QString& email, const QString& ds_senha, int op_status = 1) {
+    dm->conectaire();
+    {
+        QSqlQuery q(dm->Conn());
+        q.prepare("INSERT INTO USUARIO (ID_USUARIO_UNIDADE, DS_EMAIL, NM_USUARIO, DS_SENHA, OP_STATUS) "
+                  "VALUES (:ID, :EMAIL, :NOME, :SENHA, :ST)");
+        q.bindValue(":ID", id);
+        q.bindValue(":EMAIL", email);
+        q.bindValue(":NOME", "Usuario " + QString::number(id));
+        q.bindValue(":SENHA", ds_senha);
+        q.bindValue(":ST", op_status);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    dm->desconectaire();
+}
+
+std::string json_texto(const nlohmann::ordered_json& j) { return j.dump(); }
+
+}  // namespace
+
+class Login : public BaseWebTeste {
+protected:
+    void SetUp() override {
+        BaseWebTeste::SetUp();
+        if (HasFatalFailure()) return;
+        define_identidade(42, "KEY-UNI", 7, "KEY-EST");
+        grava_usuario(10, "ana@loja.com", gera_hash_senha("certa"));
+        grava_usuario(11, "bia@loja.com", gera_hash_senha("certa"), 0);
+        janela = std::make_unique<TfMMenu>();
+    }
+    void TearDown() override {
+        janela.reset();
+        BaseWebTeste::TearDown();
+    }
+
+    void entra(const QString& email, const QString& senha) {
+        janela->ed_DS_EMAIL->setText(email);
+        janela->ed_DS_SENHA->setText(senha);
+        janela->btn_AcessarClick();
+    }
+    QString senha_gravada(int id) {
+        return valor("SELECT DS_SENHA FROM USUARIO WHERE ID_USUARIO_UNIDADE = " + QString::number(id)).toString();
+    }
+    QString msg() const { return janela->lbl_msg->text(); }
+    bool tela_signin() const { return !janela->pn_Signin->isHidden() && janela->pnTIFull->isHidden(); }
+
+    std::unique_ptr<TfMMenu> janela;
+};
+
+struct CasoRecusa {
+    const char* nome;
+    const char* email;
+    const char* senha;
+    std::optional<RespostaScript> resposta;  // the web service's answer, when asked
+    const char* mensagem;
+    size_t pedidos;                          // requests that reach getPassUsr.php
+};
+
+void PrintTo(const CasoRecusa& c, std::ostream* os) { *os << c.nome; }
+
+class LoginRecusado : public Login, public ::testing::WithParamInterface<CasoRecusa> {};
+
+TEST_P(LoginRecusado, ShowsItsMessageAndStaysSignedOut) {
+    const CasoRecusa& c = GetParam();
+    if (c.resposta) web->responde("getPassUsr.php", *c.resposta);
+    const QString antes = senha_gravada(10);
+
+    entra(QString::fromUtf8(c.email), QString::fromUtf8(c.senha));
+
+    EXPECT_EQ(msg(), QString::fromUtf8(c.mensagem));
+    EXPECT_FALSE(janela->lbl_msg->isHidden());
+    EXPECT_EQ(janela->lbl_msg->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_TRUE(janela->Timer1.isActive());
+    EXPECT_EQ(estado_app, 1);
+    EXPECT_EQ(id_usuario_logado, 0);
+    EXPECT_TRUE(tela_signin());
+    EXPECT_EQ(janela->ed_DS_EMAIL->text(), QString::fromUtf8(c.email));
+    EXPECT_EQ(janela->ed_DS_SENHA->text(), QString::fromUtf8(c.senha));
+    EXPECT_EQ(web->conta("getPassUsr.php"), c.pedidos);
+    EXPECT_EQ(senha_gravada(10), antes);
+    EXPECT_TRUE(mensagens::registros().empty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(dm->conectado());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mensagens, LoginRecusado,
+    ::testing::Values(
+        CasoRecusa{"email_vazio", "  ", "certa", std::nullopt, "INFORME EMAIL E SENHA", 0},
+        CasoRecusa{"senha_em_branco", "ana@loja.com", "   ", std::nullopt, "INFORME EMAIL E SENHA", 0},
+        CasoRecusa{"email_desconhecido", "zeca@loja.com", "certa", std::nullopt, "EMAIL NÃO CADASTRADO", 0},
+        CasoRecusa{"email_com_outra_caixa", "ANA@loja.com", "certa", std::nullopt, "EMAIL NÃO CADASTRADO", 0},
+        CasoRecusa{"usuario_inativo", "bia@loja.com", "certa", std::nullopt, "USUÁRIO INATIVO", 0},
+        CasoRecusa{"web_sem_resposta", "ana@loja.com", "errada", RespostaScript{200, " \r\n ", "text/plain"},
+                   "ERRO (API WEB)", 1},
+        CasoRecusa{"web_desconhece_usuario", "ana@loja.com", "errada",
+                   RespostaScript{200, R"([{"ID_ERRO":2,"DS_ERRO":"USUARIO NAO ENCONTRADO"}])"}, "SENHA INCORRETA", 1},
+        CasoRecusa{"web_com_outra_senha", "ana@loja.com", "errada",
+                   RespostaScript{200, R"([{"ID_ERRO":0,"DS_ERRO":"","DS_PASSWORD":"outra"}])"}, "SENHA INCORRETA", 1},
+        CasoRecusa{"web_compara_caixa", "ana@loja.com", "Errada",
+                   RespostaScript{200, R"([{"ID_ERRO":0,"DS_ERRO":"","DS_PASSWORD":"errada"}])"}, "SENHA INCORRETA", 1}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(Login, LocalMatchSignsInWithoutAnyWebRequest) {
+    entra("  ana@loja.com ", "certa");
+
+    EXPECT_EQ(msg(), "");
+    EXPECT_EQ(estado_app, 2);
+    EXPECT_EQ(id_usuario_logado, 10);
+    EXPECT_EQ(web->conta("getPassUsr.php"), 0u);
+    EXPECT_TRUE(janela->pn_Signin->isHidden());
+    EXPECT_FALSE(janela->pnTIFull->isHidden());
+    EXPECT_EQ(janela->pn_menus->currentWidget(), janela->mnu_logado);
+    EXPECT_EQ(janela->StatusBar1->texto(3), "ana@loja.com");
+    EXPECT_FALSE(dm->conectado());
+}
+
+TEST_F(Login, WebMatchStoresTheNewPasswordAsAHashAndSignsIn) {
+    grava_usuario(12, "Caio@Loja.com", gera_hash_senha("antiga"));
+    web->responde("getPassUsr.php", 200, R"([{"ID_ERRO":0,"DS_ERRO":"","DS_PASSWORD":"nova"}])");
+
+    // Typed with blanks: the local comparison takes them as typed, the web
+    // comparison trimmed.
+    entra("Caio@Loja.com", " nova ");
+
+    EXPECT_EQ(msg(), "");
+    EXPECT_EQ(estado_app, 2);
+    EXPECT_EQ(id_usuario_logado, 12);
+    ASSERT_EQ(web->conta("getPassUsr.php"), 1u);
+    const PedidoWeb p = web->ultimo("getPassUsr.php");
+    const nlohmann::ordered_json esperado = {{"ID_UNIDADE", 42},
+                                             {"CD_KEY_UNIDADE", "KEY-UNI"},
+                                             {"ID_UNIDADE_ESTACAO", 7},
+                                             {"CD_KEY_UNIDADE_ESTACAO", "KEY-EST"},
+                                             {"ID_ESTACAO", id_dispositivo().toStdString()},
+                                             {"DS_EMAIL", "caio@loja.com"}};
+    EXPECT_EQ(json_texto(p.json()), json_texto(esperado));
+
+    const QString gravada = senha_gravada(12);
+    EXPECT_TRUE(eh_hash_senha(gravada)) << gravada.toStdString();
+    EXPECT_NE(gravada, "nova");
+    EXPECT_FALSE(gravada.contains("nova"));
+    EXPECT_TRUE(confere_senha("nova", gravada));
+
+    // The local copy is current now: the next sign-in asks nobody.
+    janela->mnu_file_logoutClick();
+    entra("Caio@Loja.com", "nova");
+    EXPECT_EQ(id_usuario_logado, 12);
+    EXPECT_EQ(web->conta("getPassUsr.php"), 1u);
+}
+
+TEST_F(Login, ClearPasswordFromAnOlderDatabaseIsAcceptedOnceAndReplacedByItsHash) {
+    grava_usuario(13, "dora@loja.com", "abc123");
+
+    entra("dora@loja.com", "abc123");
+
+    EXPECT_EQ(id_usuario_logado, 13);
+    EXPECT_EQ(web->conta("getPassUsr.php"), 0u);
+    const QString gravada = senha_gravada(13);
+    EXPECT_TRUE(eh_hash_senha(gravada)) << gravada.toStdString();
+    EXPECT_TRUE(confere_senha("abc123", gravada));
+
+    janela->mnu_file_logoutClick();
+    entra("dora@loja.com", "abc123");
+    EXPECT_EQ(id_usuario_logado, 13);
+    EXPECT_EQ(senha_gravada(13), gravada);
+}
+
+TEST_F(Login, ClearPasswordThatDiffersAsksTheWebService) {
+    grava_usuario(14, "edu@loja.com", "abc123");
+    web->responde("getPassUsr.php", 200, R"([{"ID_ERRO":0,"DS_ERRO":"","DS_PASSWORD":"xyz"}])");
+
+    entra("edu@loja.com", "ABC123");
+
+    EXPECT_EQ(msg(), "SENHA INCORRETA");
+    EXPECT_EQ(web->conta("getPassUsr.php"), 1u);
+    EXPECT_EQ(senha_gravada(14), "abc123");
+}
+
+TEST_F(Login, UnreadableWebAnswerEndsTheAttemptInAnErrorBox) {
+    for (const char* corpo : {"<html>erro</html>", R"([{"ID_ERRO":0,"DS_ERRO":""}])", R"([{"ID_ERRO":1}])"}) {
+        mensagens::limpa_registros();
+        web->responde("getPassUsr.php", 500, corpo);
+        entra("ana@loja.com", "errada");
+        ASSERT_EQ(mensagens::registros().size(), 1u) << corpo;
+        EXPECT_EQ(mensagens::registros()[0].tipo, mensagens::Tipo::Erro) << corpo;
+        EXPECT_EQ(estado_app, 1);
+        EXPECT_EQ(id_usuario_logado, 0);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_FALSE(dm->conectado());
+    }
+}
+
+TEST_F(Login, EnterInEitherFieldSignsInAndEscDoesNothing) {
+    auto tecla = [](QWidget* w, int k) {
+        QKeyEvent ev(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(w, &ev);
+        return ev.isAccepted();
+    };
+    janela->ed_DS_EMAIL->setText("ana@loja.com");
+    janela->ed_DS_SENHA->setText("certa");
+    janela->mostra_msg("velha");
+
+    tecla(janela->ed_DS_EMAIL, Qt::Key_Escape);
+    EXPECT_EQ(estado_app, 1);
+    EXPECT_EQ(msg(), "");
+    EXPECT_EQ(janela->ed_DS_EMAIL->text(), "ana@loja.com");
+
+    tecla(janela->ed_DS_SENHA, Qt::Key_Return);
+    EXPECT_EQ(estado_app, 2);
+    EXPECT_EQ(id_usuario_logado, 10);
+
+    janela->mnu_file_logoutClick();
+    janela->ed_DS_EMAIL->setText("ana@loja.com");
+    janela->ed_DS_SENHA->setText("certa");
+    tecla(janela->ed_DS_EMAIL, Qt::Key_Enter);
+    EXPECT_EQ(estado_app, 2);
+}
+
+TEST_F(Login, SignOutReturnsToAnEmptySignInScreen) {
+    entra("ana@loja.com", "certa");
+    ASSERT_EQ(estado_app, 2);
+
+    janela->mnu_file_logoutClick();
+
+    EXPECT_EQ(estado_app, 1);
+    EXPECT_EQ(id_usuario_logado, 0);
+    EXPECT_TRUE(tela_signin());
+    EXPECT_EQ(janela->pn_menus->currentWidget(), janela->mnu_start);
+    EXPECT_EQ(janela->ed_DS_EMAIL->text(), "");
+    EXPECT_EQ(janela->ed_DS_SENHA->text(), "");
+    EXPECT_EQ(janela->StatusBar1->texto(3), "");
+    EXPECT_TRUE(janela->tmr_focaire.isActive());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// ------------------------------------------------------------ e-mail completion
+
+class CompletaEmail : public Login {
+protected:
+    void SetUp() override {
+        Login::SetUp();
+        if (HasFatalFailure()) return;
+        grava_usuario(20, "anabela@loja.com", "x");
+        grava_usuario(21, "o'neil@loja.com", "x");
+        grava_usuario(22, "ana_paula@loja.com", "x");
+    }
+    // Types the text as the clerk would: the key goes in, then its release.
+    void digita(const QString& texto, int tecla = 0) {
+        QLineEdit* ed = janela->ed_DS_EMAIL;
+        ed->setText(texto);
+        janela->ed_DS_EMAILKeyUp(tecla ? tecla : Qt::Key_A);
+    }
+};
+
+TEST_F(CompletaEmail, PrefixIsCompletedWithTheFirstEmailAndTheTailSelected) {
+    digita("an");
+    EXPECT_EQ(janela->ed_DS_EMAIL->text(), "ana@loja.com");
+    EXPECT_EQ(janela->ed_DS_EMAIL->selectionStart(), 2);
+    EXPECT_EQ(janela->ed_DS_EMAIL->selectedText(), "a@loja.com");
+
+    digita("anab");
+    EXPECT_EQ(janela->ed_DS_EMAIL->text(), "anabela@loja.com");
+    EXPECT_EQ(janela->ed_DS_EMAIL->selectedText(), "ela@loja.com");
+    EXPECT_FALSE(dm->conectado());
+    EXPECT_TRUE(mensagens::registros().empty());
+}
+
+TEST_F(CompletaEmail, TypedTextIsMatchedLiterally) {
+    digita("o'");
+    EXPECT_EQ(janela->ed_DS_EMAIL->text(), "o'neil@loja.com");
+    EXPECT_TRUE(mensagens::registros().empty());
+
+    // "_" and "%" are characters of the address, not wildcards.
+    digita("ana_");
+    EXPECT_EQ(janela->ed_DS_EMAIL->text(), "ana_paula@loja.com");
+    digita("a%");
+    EXPECT_EQ(janela->ed_DS_EMAIL->text(), "a%");
+    digita("x' OR '1'='1");
+    EXPECT_EQ(janela->ed_DS_EMAIL->text(), "x' OR '1'='1");
+    EXPECT_TRUE(mensagens::registros().empty());
+}
+
+TEST_F(CompletaEmail, NoMatchAndErasingLeaveTheTextAlone) {
+    digita("zz");
+    EXPECT_EQ(janela->ed_DS_EMAIL->text(), "zz");
+    digita("", Qt::Key_Backspace);
+    EXPECT_EQ(janela->ed_DS_EMAIL->text(), "");
+    // After Backspace removed the completed tail the clerk can go on erasing.
+    digita("an", Qt::Key_Backspace);
+    EXPECT_EQ(janela->ed_DS_EMAIL->text(), "an");
+}
