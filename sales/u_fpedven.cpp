@@ -18,11 +18,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "sales/u_fprodservsel.h"
+#include "sales/u_fpedvenitem.h"
 #include "shell/u_dm.h"
 #include "shell/u_funcoes.h"
 #include "shell/u_mensagens.h"
@@ -328,6 +332,9 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     ed_inc = new QLineEdit(Panel4);
     ed_inc->setObjectName("ed_inc");
     ed_inc->setPlaceholderText("Incluir item");
+    // The typed text goes to the database as a parameter of this size (a
+    // longer bar code or word would be refused as truncated).
+    ed_inc->setMaxLength(1000);
     Label3->setBuddy(ed_inc);
     ed_inc_botao = new QPushButton("Incluir", Panel4);
     ed_inc_botao->setObjectName("ed_inc_botao");
@@ -474,6 +481,12 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     connect(mnu_arq_print, &QAction::triggered, this, guarda(&TfPedVen::mnu_arq_printClick));
     connect(btn_Finalizar, &QPushButton::clicked, this, guarda(&TfPedVen::mnu_arq_finClick));
     connect(mnu_arq_fin, &QAction::triggered, this, guarda(&TfPedVen::mnu_arq_finClick));
+    connect(ed_inc_botao, &QPushButton::clicked, this, guarda(&TfPedVen::ed_incButtonClick));
+    connect(sg1, &QTableWidget::cellDoubleClicked, this, guarda(&TfPedVen::sg1DblClick));
+    connect(btn_Gravar, &QPushButton::clicked, this, guarda(&TfPedVen::btn_GravarClick));
+    connect(mnu_arq_cancel, &QAction::triggered, this, guarda(&TfPedVen::mnu_arq_cancelClick));
+    ed_inc->installEventFilter(this);
+    sg1->installEventFilter(this);
 }
 
 TfPedVen::~TfPedVen() {
@@ -889,6 +902,380 @@ void TfPedVen::tmr_load_cancelTimer() {
     update();
 }
 
+// ---------------------------------------------------------------- items
+
+namespace {
+
+// A product found for the order: id, short name and its price in the
+// customer's table (0 without one).
+struct produto_achado {
+    int id_prodserv = 0;
+    QString nm_prodserv_s;
+    int64_t vl_venda = 0;
+};
+
+produto_achado le_produto(TConsulta& q) {
+    return {q.campo_int("ID_PRODSERV"), q.campo_texto("NM_PRODSERV_S"), q.campo_centavos("VL_VENDA")};
+}
+
+}  // namespace
+
+void TfPedVen::ed_incButtonClick() {
+    const QString texto = ed_inc->text().trimmed();
+    if (texto.isEmpty() || somente_leitura()) return;
+
+    std::optional<mensagens::CursorEspera> cursor;
+    cursor.emplace();
+    FechaConexao fecha;
+    dm->conectaire();
+
+    std::optional<produto_achado> produto;
+    dm->MySQL1.SQL(
+        "SELECT PS.ID_PRODSERV, PS.NM_PRODSERV_S, COALESCE((SELECT PT.VL_VENDA FROM PRODSERV_TABPRECO PT WHERE "
+        "((PT.ID_PRODSERV = PS.ID_PRODSERV) AND (PT.ID_TABPRECO = :IDTP))),0) AS VL_VENDA FROM PRODSERV PS WHERE "
+        "((PS.CD_CODIGOBARRAS = CAST(:CODBAR AS VARCHAR(1000))) AND (PS.OP_STATUS = 1));");
+    dm->MySQL1.bind_texto("CODBAR", texto);
+    dm->MySQL1.bind_int("IDTP", pv_id_tabpreco);
+    dm->MySQL1.Open();
+    if (!dm->MySQL1.eof()) produto = le_produto(dm->MySQL1);
+    dm->MySQL1.Close();
+
+    if (!produto) {
+        // Every word must occur somewhere in the names or the reference;
+        // each word is a parameter of its own.
+        const QStringList palavras = texto.split(u' ');
+        QStringList condicoes;
+        for (int i = 0; i < palavras.size(); ++i)
+            condicoes << QStringLiteral("(PS.NM_PRODSERV_S || COALESCE(PS.NM_PRODSERV_L, '') || "
+                                        "COALESCE(PS.DS_REFERENCIA, '') CONTAINING CAST(:W%1 AS VARCHAR(1000)))")
+                             .arg(i);
+        dm->MySQL1.SQL(
+            "SELECT PS.ID_PRODSERV, PS.NM_PRODSERV_S, COALESCE((SELECT PT.VL_VENDA FROM PRODSERV_TABPRECO PT WHERE "
+            "((PT.ID_PRODSERV = PS.ID_PRODSERV) AND (PT.ID_TABPRECO = :IDTP))),0) AS VL_VENDA, PS.TP_CADASTRO "
+            "FROM PRODSERV PS WHERE (" +
+            condicoes.join(" AND ") + " AND (PS.OP_STATUS = 1)) ORDER BY 2 ASC;");
+        for (int i = 0; i < palavras.size(); ++i) dm->MySQL1.bind_texto(QStringLiteral("W%1").arg(i), palavras[i]);
+        dm->MySQL1.bind_int("IDTP", pv_id_tabpreco);
+        dm->MySQL1.Open();
+        std::vector<produto_achado> achados;
+        while (!dm->MySQL1.eof()) {
+            achados.push_back(le_produto(dm->MySQL1));
+            dm->MySQL1.Next();
+        }
+        dm->MySQL1.Close();
+        dm->desconectaire();
+
+        if (achados.empty()) {
+            mostra_msg("ITEM NÃO ENCONTRADO", COR_ERRO, true);
+            return;
+        }
+        if (achados.size() == 1) {
+            produto = achados.front();
+        } else {
+            TfProdServSel escolha(this);
+            fProdServSel = &escolha;
+            escolha.setWindowTitle("SELECIONE O ITEM");
+            escolha.move(x() + 4, y() + 94);
+            ps_itens.clear();
+            for (const auto& a : achados) ps_itens.push_back({a.id_prodserv, a.nm_prodserv_s, a.vl_venda});
+            escolha.tmr_loadinfo->stop();
+            escolha.tmr_loadinfo->start();
+            ps_confirmou = false;
+            cursor.reset();
+            mensagens::mostra_modal(&escolha);
+            const int i = escolha.indice_selecionado();
+            if (ps_confirmou && i >= 0 && i < static_cast<int>(ps_itens.size())) {
+                const auto& p = ps_itens[static_cast<size_t>(i)];
+                produto = produto_achado{p.id_prodserv, p.nm_prodserv_s, p.vl_venda};
+            }
+        }
+        if (!produto) return;
+    }
+
+    // The same product again: a removed line comes back as it was, a live
+    // one gains one unit at its own price.
+    bool achou = false;
+    for (dados_itens& it : ar_itens) {
+        if (it.id_prodserv != produto->id_prodserv) continue;
+        achou = true;
+        if (it.excluido) {
+            it.excluido = false;
+        } else {
+            it.qt_venda += 1;
+            it.vl_total += it.vl_unitario;
+            it.vl_total_final = it.vl_total - it.vl_desconto;
+        }
+    }
+    if (!achou) {
+        dados_itens novo;
+        novo.id_prodserv = produto->id_prodserv;
+        novo.nm_prodserv_s = produto->nm_prodserv_s;
+        novo.vl_unitario = produto->vl_venda;
+        novo.qt_venda = 1;
+        novo.vl_total = produto->vl_venda;
+        novo.vl_desconto = 0;
+        novo.vl_total_final = produto->vl_venda;
+        ar_itens.push_back(novo);
+    }
+    refresha_itens(produto->id_prodserv);
+    ed_inc->clear();
+}
+
+void TfPedVen::sg1DblClick() {
+    const int linha = linha_atual();
+    if (linha < 1) return;
+    std::optional<mensagens::CursorEspera> cursor;
+    cursor.emplace();
+    const size_t indice = static_cast<size_t>(ar_linhas[static_cast<size_t>(linha - 1)]);
+    const int id_prodserv = ar_itens[indice].id_prodserv;
+
+    TfPedVenItem dialogo(this);
+    fPedVenItem = &dialogo;
+    dialogo.setWindowTitle("EDITAR ITEM NA VENDA");
+    dialogo.move(x() + 407, y() + 65);
+
+    const dados_itens& it = ar_itens[indice];
+    dialogo.st_ID->setText(zeros6(it.id_prodserv));
+    dialogo.st_NM_PRODVEN->setText(" " + it.nm_prodserv_s);
+    {
+        // An item that grew past the control's limit by repeated adding is
+        // shown as it is.
+        const QSignalBlocker bloqueio(dialogo.se_QT_ITEM);
+        dialogo.se_QT_ITEM->setMaximum(static_cast<int>(std::max<int64_t>(100, it.qt_venda)));
+        dialogo.se_QT_ITEM->setValue(static_cast<int>(it.qt_venda));
+    }
+    dialogo.ed_VL_UNITARIO->setText(formata_centavos(it.vl_unitario));
+    dialogo.st_VL_TOTAL->setText(formata_centavos(it.vl_total));
+    dialogo.ed_VL_DESCONTO->setText(formata_centavos(it.vl_desconto));
+    if (it.vl_desconto == 0 || it.vl_total == 0)
+        dialogo.ed_PC_DESCONTO->setText("0,00");
+    else
+        dialogo.ed_PC_DESCONTO->setText(formata_valor(arredonda(
+            2, (static_cast<long double>(it.vl_desconto) / 100.0L) / (static_cast<long double>(it.vl_total) / 100.0L) *
+                   100.0L)));
+    dialogo.st_VL_TOTAL_FINAL->setText(formata_centavos(it.vl_total_final));
+
+    if (somente_leitura()) {
+        dialogo.se_QT_ITEM->setEnabled(false);
+        dialogo.ed_VL_UNITARIO->setEnabled(false);
+        dialogo.ed_VL_DESCONTO->setEnabled(false);
+        dialogo.ed_PC_DESCONTO->setEnabled(false);
+        dialogo.btn_Confirma->setEnabled(false);
+    }
+    pvi_confirmou = false;
+    cursor.reset();
+    mensagens::mostra_modal(&dialogo);
+
+    if (pvi_confirmou && !somente_leitura()) {
+        if (const auto v = dialogo.valores_mostrados()) {
+            dados_itens& alvo = ar_itens[indice];
+            alvo.qt_venda = v->qt_venda;
+            alvo.vl_unitario = v->vl_unitario;
+            alvo.vl_total = v->vl_total;
+            alvo.vl_desconto = v->vl_desconto;
+            alvo.vl_total_final = v->vl_total_final;
+        }
+    }
+    refresha_itens(id_prodserv);
+}
+
+void TfPedVen::remove_item_atual() {
+    // A finished or cancelled order keeps its items.
+    const int linha = linha_atual();
+    if (linha < 1 || pv_op_status_atend != 1 || somente_leitura()) return;
+    if (!mensagens::pergunta_sim_nao(this, "RETIRAR ESTE ITEM DO PEDIDO?", "CONFIRMAR")) return;
+    ar_itens[static_cast<size_t>(ar_linhas[static_cast<size_t>(linha - 1)])].excluido = true;
+    refresha_itens(0);
+    ed_inc->setFocus();
+}
+
+// ---------------------------------------------------------------- storing
+
+bool TfPedVen::gravou_venda() {
+    // What to put back when the store fails half-way.
+    const int id_pedven_antes = pv_id_pedven;
+    std::vector<int> ids_antes;
+    ids_antes.reserve(ar_itens.size());
+    for (const auto& it : ar_itens) ids_antes.push_back(it.id_pedven_prodserv_l);
+
+    bool ok = false;
+    try {
+        const QString texto_idud = dm->veire_parametro("pID_UNIDADE_DATABASE", "0");
+        bool numero = false;
+        const int idud = texto_idud.trimmed().toInt(&numero);
+        if (!numero) throw ErroBanco(("'" + texto_idud + "' não é um valor inteiro válido").toStdString());
+
+        const int tp_frete = rb_TP_FRETE_RET->isChecked() ? 1 : 0;
+        const int op_troco = rb_troco_yes->isChecked() ? 1 : 0;
+        const QString forma = cb_DS_FORMA_PAGTO->currentText().trimmed();
+        const QString observacoes = ed_DS_OBSERVACOES->toPlainText().trimmed();
+
+        // The header, its _LPK copy, the items and the deletions stand or
+        // fall together: a store that fails half-way leaves no orphan order
+        // for the next store to duplicate, and no item whose id the window
+        // would believe stored.
+        TTransacao transacao(dm);
+        if (pv_id_pedven == 0) {
+            dm->MySQL2.SQL(
+                "INSERT INTO PEDVEN (ID_UNIDADE_DATABASE, TP_FRETE, DT_PEDVEN, HR_PEDVEN, DTHR_PEDVEN, ID_CLIFOR, "
+                "DS_FORMA_PAGTO_PREV, OP_TROCO, VL_TROCO_PARA, OP_STATUS_ATEND, DS_OBSERVACOES, OP_CHANGED_L, DT_ADD, "
+                "DT_UPDATE) VALUES (:IDUD, :TPFRT, :DTPV, :HRPV, :DTHRPV, :IDCLI, :DSFP, :OPTRC, :VLTRC, 1, :DSOBS, 1, "
+                "CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) RETURNING (ID_PEDVEN_L);");
+            dm->MySQL2.bind_int("IDUD", idud);
+            dm->MySQL2.bind_int("TPFRT", tp_frete);
+            dm->MySQL2.bind_data("DTPV", dthr_pedven.date());
+            dm->MySQL2.bind_hora("HRPV", dthr_pedven.time());
+            dm->MySQL2.bind_datahora("DTHRPV", dthr_pedven);
+            dm->MySQL2.bind_int("IDCLI", pv_id_clifor);
+            dm->MySQL2.bind_texto_ou_null("DSFP", forma);
+            dm->MySQL2.bind_int("OPTRC", op_troco);
+            dm->MySQL2.bind_centavos("VLTRC", pv_vl_troco_para);
+            dm->MySQL2.bind_texto_ou_null("DSOBS", observacoes);
+            dm->MySQL2.Open();
+            if (dm->MySQL2.eof()) throw ErroBanco("O pedido não recebeu número");
+            const int novo_id = dm->MySQL2.campo_int("ID_PEDVEN_L");
+            dm->MySQL2.Close();
+
+            dm->MySQL2.SQL("UPDATE PEDVEN SET ID_PEDVEN_LPK = :IDNPV WHERE ID_PEDVEN_L = :IDNPV;");
+            dm->MySQL2.bind_int("IDNPV", novo_id);
+            dm->MySQL2.ExecSQL();
+            pv_id_pedven = novo_id;
+        } else {
+            dm->MySQL2.SQL(
+                "UPDATE PEDVEN SET TP_FRETE = :TPFRT, ID_CLIFOR = :IDCLI, DS_FORMA_PAGTO_PREV = :DSFP, OP_TROCO = "
+                ":OPTRC, VL_TROCO_PARA = :VLTRC, DS_OBSERVACOES = :DSOBS, DT_UPDATE = CURRENT_TIMESTAMP, "
+                "OP_CHANGED_L = 1 WHERE ID_PEDVEN_L = :IDPVL;");
+            dm->MySQL2.bind_int("TPFRT", tp_frete);
+            dm->MySQL2.bind_int("IDCLI", pv_id_clifor);
+            dm->MySQL2.bind_texto_ou_null("DSFP", forma);
+            dm->MySQL2.bind_int("OPTRC", op_troco);
+            dm->MySQL2.bind_centavos("VLTRC", pv_vl_troco_para);
+            dm->MySQL2.bind_texto_ou_null("DSOBS", observacoes);
+            dm->MySQL2.bind_int("IDPVL", pv_id_pedven);
+            dm->MySQL2.ExecSQL();
+        }
+
+        for (dados_itens& it : ar_itens) {
+            if (!it.excluido && it.id_pedven_prodserv_l == 0) {
+                dm->MySQL3.SQL(
+                    "INSERT INTO PEDVEN_PRODSERV (ID_UNIDADE_DATABASE, ID_PEDVEN_L, ID_PRODSERV, QT_VENDA, VL_UNITARIO, "
+                    "VL_TOTAL, VL_DESCONTO, VL_TOTAL_FINAL) VALUES (:IDUD, :IDPVL, :IDPS, :QT, :VLU, :VLT, :VLD, :VLTF) "
+                    "RETURNING (ID_PEDVEN_PRODSERV_L);");
+                dm->MySQL3.bind_int("IDUD", idud);
+                dm->MySQL3.bind_int("IDPVL", pv_id_pedven);
+                dm->MySQL3.bind_int("IDPS", it.id_prodserv);
+                dm->MySQL3.bind_double("QT", static_cast<double>(it.qt_venda));
+                dm->MySQL3.bind_centavos("VLU", it.vl_unitario);
+                dm->MySQL3.bind_centavos("VLT", it.vl_total);
+                dm->MySQL3.bind_centavos("VLD", it.vl_desconto);
+                dm->MySQL3.bind_centavos("VLTF", it.vl_total_final);
+                dm->MySQL3.Open();
+                if (dm->MySQL3.eof()) throw ErroBanco("O item não recebeu número");
+                it.id_pedven_prodserv_l = dm->MySQL3.campo_int("ID_PEDVEN_PRODSERV_L");
+                dm->MySQL3.Close();
+
+                dm->MySQL4.SQL("UPDATE PEDVEN_PRODSERV SET ID_PEDVEN_PRODSERV_LPK = :IDPLPK WHERE "
+                               "ID_PEDVEN_PRODSERV_L = :IDPLPK;");
+                dm->MySQL4.bind_int("IDPLPK", it.id_pedven_prodserv_l);
+                dm->MySQL4.ExecSQL();
+            } else if (!it.excluido) {
+                dm->MySQL3.SQL(
+                    "UPDATE PEDVEN_PRODSERV SET ID_PRODSERV = :IDPS, QT_VENDA = :QT, VL_UNITARIO = :VLU, VL_TOTAL = "
+                    ":VLT, VL_DESCONTO = :VLD, VL_TOTAL_FINAL = :VLTF WHERE ID_PEDVEN_PRODSERV_L = :IDPK;");
+                dm->MySQL3.bind_int("IDPS", it.id_prodserv);
+                dm->MySQL3.bind_double("QT", static_cast<double>(it.qt_venda));
+                dm->MySQL3.bind_centavos("VLU", it.vl_unitario);
+                dm->MySQL3.bind_centavos("VLT", it.vl_total);
+                dm->MySQL3.bind_centavos("VLD", it.vl_desconto);
+                dm->MySQL3.bind_centavos("VLTF", it.vl_total_final);
+                dm->MySQL3.bind_int("IDPK", it.id_pedven_prodserv_l);
+                dm->MySQL3.ExecSQL();
+            } else if (it.id_pedven_prodserv_l != 0) {
+                // The element keeps its id and its mark: a later store
+                // deletes again, without effect.
+                dm->MySQL3.SQL("DELETE FROM PEDVEN_PRODSERV WHERE ID_PEDVEN_PRODSERV_L = :IDPK;");
+                dm->MySQL3.bind_int("IDPK", it.id_pedven_prodserv_l);
+                dm->MySQL3.ExecSQL();
+            }
+        }
+        transacao.commit();
+        ok = true;
+    } catch (const std::exception& e) {
+        pv_ds_erro = QString::fromUtf8(e.what());
+        pv_id_pedven = id_pedven_antes;
+        for (size_t i = 0; i < ar_itens.size() && i < ids_antes.size(); ++i)
+            ar_itens[i].id_pedven_prodserv_l = ids_antes[i];
+    }
+    try { dm->desconectaire(); } catch (...) {}
+
+    if (ok) {
+        st_ID->setText(zeros6(pv_id_pedven));
+        if (id_pedven_antes == 0) {
+            mnu_arq_cancel->setEnabled(true);
+            mnu_arq_cancel->setVisible(true);
+            N2->setVisible(true);
+        }
+    }
+    return ok;
+}
+
+void TfPedVen::btn_GravarClick() {
+    if (gravou_venda()) {
+        pv_alterou = true;
+        accept();
+    } else {
+        mostra_msg(pv_ds_erro, COR_ERRO, false);
+    }
+}
+
+// ---------------------------------------------------------------- cancelling
+
+void TfPedVen::mnu_arq_cancelClick() {
+    // Only a stored order that is not cancelled yet offers the command.
+    if (pv_id_pedven == 0 || pv_op_status == 0) return;
+    if (!mensagens::pergunta_sim_nao(this, "CONFIRMA O CANCELAMENTO DESTA VENDA?", "CANCELAR VENDA")) return;
+    QString motivo;
+    for (;;) {
+        const auto resposta = mensagens::pede_texto(this, "CANCELAR VENDA", "Informe o MOTIVO do cancelamento:", QString());
+        if (!resposta) return;
+        if (!resposta->trimmed().isEmpty()) {
+            motivo = *resposta;
+            break;
+        }
+    }
+
+    QString erro;
+    try {
+        TTransacao transacao(dm);
+        dm->MySQL2.SQL(
+            "UPDATE PEDVEN SET OP_STATUS = 0, OP_STATUS_ATEND = 3, DT_FINALIZACAO = CURRENT_TIMESTAMP, DT_UPDATE = "
+            "CURRENT_TIMESTAMP, OP_CHANGED_L = 1 WHERE (ID_PEDVEN_L = :IDPVL);");
+        dm->MySQL2.bind_int("IDPVL", pv_id_pedven);
+        dm->MySQL2.ExecSQL();
+        dm->MySQL2.SQL(
+            "INSERT INTO PEDVEN_CANCEL (ID_PEDVEN_L, DT_CANCELAMENTO, ID_USUARIO_UNIDADE, DS_MOTIVO) VALUES (:IDPVL, "
+            "CURRENT_TIMESTAMP, :IDUU, :DSMOT);");
+        dm->MySQL2.bind_int("IDPVL", pv_id_pedven);
+        dm->MySQL2.bind_int("IDUU", id_usuario_logado);
+        dm->MySQL2.bind_texto("DSMOT", motivo);
+        dm->MySQL2.ExecSQL();
+        transacao.commit();
+    } catch (const std::exception& e) {
+        erro = QString::fromUtf8(e.what());
+        if (erro.isEmpty()) erro = QStringLiteral("Erro desconhecido");
+    }
+    try { dm->desconectaire(); } catch (...) {}
+
+    if (!erro.isEmpty()) {
+        mostra_msg("ERRO AO CANCELAR\n" + erro, COR_ERRO, false);
+        return;
+    }
+    pv_op_status = 0;
+    pv_fechou = true;
+    pv_alterou = true;
+    load_dados_pedven();
+}
+
 // ---------------------------------------------------------------- message line, keys, closing
 
 void TfPedVen::btn_AjudaClick() {
@@ -913,6 +1300,29 @@ void TfPedVen::keyPressEvent(QKeyEvent* e) {
         return;
     }
     QDialog::keyPressEvent(e);
+}
+
+bool TfPedVen::eventFilter(QObject* alvo, QEvent* e) {
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+        if (alvo == ed_inc && enter) {
+            mensagens::protegido(this, [this]() { ed_incButtonClick(); });
+            return true;
+        }
+        if (alvo == sg1) {
+            const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+            if (enter && mods == Qt::ControlModifier) {
+                mensagens::protegido(this, [this]() { sg1DblClick(); });
+                return true;
+            }
+            if (k->key() == Qt::Key_Delete && mods == Qt::NoModifier) {
+                mensagens::protegido(this, [this]() { remove_item_atual(); });
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(alvo, e);
 }
 
 void TfPedVen::mnu_arq_finClick() {

@@ -96,6 +96,18 @@ public:
     void refresha_itens(int id_prodserv);
     void refresha_resumo();
 
+    // Stores the order shown: its header, the _LPK copy of a new order's
+    // id, new and changed items and the deletion of removed ones, all in
+    // one transaction, each order row marked for upload (OP_CHANGED_L 1,
+    // new DT_UPDATE). True on success: pv_id_pedven is the order's
+    // ID_PEDVEN_L, every item not removed has its id_pedven_prodserv_l, st_ID
+    // shows the number, a new order offers the cancel command, and the
+    // connection is closed. False on any failure: nothing of this store
+    // stays in the database, pv_id_pedven and the items' ids are as they
+    // were, pv_ds_erro holds the error text and the window keeps everything
+    // the clerk typed. Shows nothing itself and does not set pv_alterou.
+    bool gravou_venda();
+
     // Finished or cancelled: nothing of the order can be changed here.
     bool somente_leitura() const;
     // The message line: text, colour and weight; hidden again by Timer1.
@@ -187,7 +199,19 @@ public slots:
     void btn_AjudaClick();
     void Timer1Timer();
 
+    // Adds the product whose bar code or words are typed in ed_inc.
+    void ed_incButtonClick();
+    // Opens the item dialog for the current grid row (double-click,
+    // Ctrl+Enter).
+    void sg1DblClick();
+    // Removes the current item after a question (Delete in the grid).
+    void remove_item_atual();
+
+    // Stores the order and closes the window, or shows why it could not.
+    void btn_GravarClick();
     void btn_closeClick();
+    // Cancels the stored order with a reason, then reloads it read-only.
+    void mnu_arq_cancelClick();
 
     // Finishing a sale with its payments: F8, "Finali&zar venda".
     void mnu_arq_finClick();
@@ -196,6 +220,7 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;            // Esc closes
+    bool eventFilter(QObject* alvo, QEvent* e) override;  // Enter in ed_inc; keys of sg1
 
 private:
     void calcula_troco();
