@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include "sales/u_addpagamento.h"
+#include "sales/u_fpedven.h"
+#include "sales/u_imprime_comanda.h"
 #include "shell/u_dm.h"
 #include "shell/u_funcoes.h"
 #include "shell/u_mensagens.h"
@@ -370,4 +372,63 @@ void grava_finalizacao(int id_pedven, const std::vector<dadosReceb>& recebtos, i
     }
     q.Close();
     tr.commit();
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The order window's bottom bar and main panel hide behind the finishing
+// dialog and come back when the finish does not happen.
+void mostra_paineis_pedven(TfPedVen* janela, bool visiveis) {
+    for (const char* nome : {"Panel4", "Panel2"})
+        if (auto* w = janela->findChild<QWidget*>(QString::fromLatin1(nome))) w->setVisible(visiveis);
+    janela->repaint();
+}
+
+const QColor COR_ERRO(0xFF, 0x00, 0x00);  // $0000FF
+
+}  // namespace
+
+void finaliza_pedven(TfPedVen* janela) {
+    QString erro;
+    bool falhou = false;
+
+    int qt_itens = 0;
+    for (const dados_itens& it : janela->ar_itens)
+        if (it.qt_venda > 0 && !it.excluido) ++qt_itens;
+    if (qt_itens == 0) {
+        erro = QString::fromUtf8(MSG_PEDIDO_SEM_ITENS);
+        falhou = true;
+    }
+    // The order is stored whether or not it has items.
+    if (!janela->gravou_venda()) {
+        erro = pv_ds_erro;
+        falhou = true;
+    }
+    if (falhou) {
+        janela->mostra_msg(erro, COR_ERRO, true);
+        return;
+    }
+
+    mostra_paineis_pedven(janela, false);
+    const int64_t vl_venda = le_centavos(janela->st_vl_totalll->text()).value_or(0);
+    if (!executa_comanda(janela, vl_venda)) {
+        mostra_paineis_pedven(janela, true);
+        janela->mostra_msg(QString(), COR_ERRO, true);
+        return;
+    }
+
+    try {
+        grava_finalizacao(pv_id_pedven, recebimentos_registrados(), cm_vl_troco);
+    } catch (const std::exception& e) {
+        const QString texto = QString::fromUtf8(e.what());
+        mensagens::mostra_erro(janela, QStringLiteral("Erro ao finalizar venda: \r") + texto);
+        janela->mostra_msg(QStringLiteral("ERRO! ") + texto, COR_ERRO, true);
+        mostra_paineis_pedven(janela, true);
+        return;
+    }
+    pv_alterou = true;
+    pv_fechou = true;
+    janela->close();
 }

@@ -2,10 +2,13 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QLabel>
 #include <QStringList>
 #include <QWidget>
 
 #include "platform/u_posprinter.h"
+#include "sales/u_fpedven.h"
+#include "shell/u_mensagens.h"
 #include "shell/u_dm.h"
 #include "shell/u_funcoes.h"
 #include "shell/u_ini.h"
@@ -236,4 +239,49 @@ std::optional<QString> imprime_comanda(PosPrinter& impressora, const pedido_impr
         throw;
     }
     return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The order window's printer: made at its first print and owned by the
+// window, so it lives as long as the window does.
+class impressora_janela : public QObject {
+public:
+    explicit impressora_janela(QObject* dono) : QObject(dono) {
+        setObjectName(QStringLiteral("impressora_pos"));
+    }
+    PosPrinter impressora;
+};
+
+}  // namespace
+
+PosPrinter& impressora_pedven(TfPedVen* janela) {
+    auto* h = static_cast<impressora_janela*>(
+        janela->findChild<QObject*>(QStringLiteral("impressora_pos"), Qt::FindDirectChildrenOnly));
+    if (!h) h = new impressora_janela(janela);
+    return h->impressora;
+}
+
+bool ativar_printer(TfPedVen* janela, bool ativar) { return ativar_printer(impressora_pedven(janela), ativar, janela); }
+
+void imprime_comanda_pedven(TfPedVen* janela) {
+    mensagens::protegido(janela, [janela] {
+        pedido_impressao p;
+        for (const dados_itens& it : janela->ar_itens)
+            if (it.qt_venda > 0 && !it.excluido) p.tem_itens = true;
+        p.grava = [janela](QString& erro) {
+            if (janela->gravou_venda()) return true;
+            erro = pv_ds_erro;
+            return false;
+        };
+        p.id_pedven = [] { return pv_id_pedven; };
+        p.endereco = [janela] {
+            return janela->lbl_DS_ENDERECO->isVisibleTo(janela) ? janela->lbl_DS_ENDERECO->text() : QString();
+        };
+        p.janela = janela;
+        const auto erro = imprime_comanda(impressora_pedven(janela), p);
+        if (erro) janela->mostra_msg(*erro, QColor(0xFF, 0x00, 0x00), true);
+    });
 }

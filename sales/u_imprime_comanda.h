@@ -81,5 +81,14 @@ struct pedido_impressao {
 // checks closes the connection, deactivates the printer and is raised.
 std::optional<QString> imprime_comanda(PosPrinter& impressora, const pedido_impressao& pedido);
 
-// The order window's print command (Ctrl+P).
+// The order window's printer, made at its first use and freed with the
+// window.
+PosPrinter& impressora_pedven(TfPedVen* janela);
+
+// The order window's printer, activated (true) or deactivated (false).
+bool ativar_printer(TfPedVen* janela, bool ativar);
+
+// The order window's print command (Ctrl+P): stores the order, then prints
+// its comanda on the window's printer. A failed check goes to the window's
+// message line; an error past the checks to an error box.
 void imprime_comanda_pedven(TfPedVen* janela);

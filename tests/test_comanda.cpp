@@ -11,8 +11,10 @@
 
 #include "sales/u_addpagamento.h"
 #include "sales/u_comanda.h"
+#include "sales/u_fpedven.h"
 #include "shell/u_mensagens.h"
 #include "support/base_teste.h"
+#include "support/sementes_vendas.h"
 
 namespace {
 
@@ -389,3 +391,150 @@ TEST_F(Finalizacao, AUnitDatabaseIdThatIsNotANumberStoresNothing) {
     EXPECT_FALSE(dm->conectado());
     espera_aberto_sem_recebtos(id);
 }
+
+// ---- the order window's finishing command ------------------------------------
+
+class FinalizacaoJanela : public Finalizacao {
+protected:
+    void SetUp() override {
+        Finalizacao::SetUp();
+        sementes::venda_basica();
+    }
+
+    // An open delivery of customer 1 totalling 37,50.
+    int pedido_aberto() {
+        sementes::pedido p;
+        p.id_clifor = 1;
+        const int id = sementes::pedven(p);
+        sementes::pedven_item(id, {.id_prodserv = 1, .qt = 3, .vl_unitario = 1250});
+        return id;
+    }
+
+    // Opens the order as the main window does and lets `clerk` work in it.
+    resultado_pedven abre(int id, std::function<void(TfPedVen*)> clerk) {
+        mensagens::fila_modal([clerk](QDialog* d) {
+            clerk(static_cast<TfPedVen*>(d));
+            return d->result();
+        });
+        return abre_pedven(nullptr, id, 1, 1, 0, 1, 1);
+    }
+
+    void sem_dialogo_de_pagamento(bool* abriu) {
+        mensagens::fila_modal([abriu](QDialog*) {
+            *abriu = true;
+            return int(QDialog::Rejected);
+        });
+    }
+};
+
+TEST_F(FinalizacaoJanela, F8StoresTheReceiptsAndClosesTheOrder) {
+    const int id = pedido_aberto();
+    bool comanda_sobre_pedido = false;
+    const auto r = abre(id, [&](TfPedVen* j) {
+        mensagens::fila_modal([&, j](QDialog* d) {
+            comanda_sobre_pedido = d->parent() == j && d->windowTitle() == "FINALIZAR VENDA" &&
+                                   static_cast<TfComanda*>(d)->lbl_vl_venda->text() == "37,50";
+            static_cast<TfComanda*>(d)->FormActivate();
+            static_cast<TfComanda*>(d)->btn_Confirmar->click();
+            return d->result();
+        });
+        fila_pagamento({0, "5000"});
+        finaliza_pedven(j);
+    });
+    EXPECT_TRUE(comanda_sobre_pedido);
+    EXPECT_TRUE(r.alterou);
+    EXPECT_TRUE(r.fechou);
+    EXPECT_EQ(recebtos(id), (std::vector<linha_recebto>{{0, 1, 5000}, {1, 1, -1250}}));
+    EXPECT_EQ(valor(QStringLiteral("SELECT OP_STATUS_ATEND FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id)).toInt(), 3);
+}
+
+TEST_F(FinalizacaoJanela, CancellingTheFinishingDialogLeavesTheOrderOpen) {
+    const int id = pedido_aberto();
+    bool paineis = false;
+    QString msg = "x";
+    const auto r = abre(id, [&](TfPedVen* j) {
+        mensagens::fila_modal([](QDialog* d) {
+            static_cast<TfComanda*>(d)->FormActivate();
+            static_cast<TfComanda*>(d)->btn_Close->click();
+            return d->result();
+        });
+        fila_pagamento({0, ""});
+        finaliza_pedven(j);
+        paineis = !j->findChild<QWidget*>("Panel2")->isHidden() && !j->findChild<QWidget*>("Panel4")->isHidden();
+        msg = j->lbl_msg->text();
+    });
+    EXPECT_TRUE(paineis);
+    EXPECT_TRUE(msg.isEmpty());
+    EXPECT_FALSE(r.fechou);
+    espera_aberto_sem_recebtos(id);
+}
+
+TEST_F(FinalizacaoJanela, AFailedWriteIsReportedAndTheOrderStaysOpen) {
+    const int id = pedido_aberto();
+    sql("CREATE EXCEPTION E_FALHA_TESTE 'falha provocada'");
+    sql("CREATE TRIGGER TG_FALHA FOR PEDVEN_RECEBTO BEFORE UPDATE AS BEGIN EXCEPTION E_FALHA_TESTE; END");
+    QString msg;
+    const auto r = abre(id, [&](TfPedVen* j) {
+        fila_comanda(0);
+        fila_pagamento({0, ""});
+        finaliza_pedven(j);
+        msg = j->lbl_msg->text();
+    });
+    EXPECT_FALSE(r.fechou);
+    EXPECT_TRUE(msg.startsWith("ERRO! ")) << msg.toStdString();
+    EXPECT_NE(msg.indexOf("falha provocada"), -1);
+    ASSERT_FALSE(mensagens::registros().empty());
+    const auto& caixa = mensagens::registros().back();
+    EXPECT_EQ(caixa.tipo, mensagens::Tipo::Erro);
+    EXPECT_TRUE(caixa.texto.startsWith("Erro ao finalizar venda: \r")) << caixa.texto.toStdString();
+    espera_aberto_sem_recebtos(id);
+}
+
+struct caso_checagem_fin {
+    const char* nome;
+    bool com_itens;
+    bool gravacao_falha;
+    const char* msg;  // nullptr: the database's text of the failed store
+};
+
+class ChecagemFinalizacao : public FinalizacaoJanela, public ::testing::WithParamInterface<caso_checagem_fin> {};
+
+TEST_P(ChecagemFinalizacao, StoresFirstShowsTheLastFailureAndOpensNoDialog) {
+    const caso_checagem_fin& c = GetParam();
+    int id = 0;
+    if (c.com_itens) {
+        id = pedido_aberto();
+    } else {
+        sementes::pedido p;
+        p.id_clifor = 1;
+        id = sementes::pedven(p);
+    }
+    sql("UPDATE PEDVEN SET OP_CHANGED_L = 0");
+    if (c.gravacao_falha) {
+        sql("CREATE EXCEPTION E_FALHA_GRAVAR 'gravacao recusada'");
+        sql("CREATE TRIGGER TG_FALHA FOR PEDVEN BEFORE UPDATE AS BEGIN EXCEPTION E_FALHA_GRAVAR; END");
+    }
+    bool abriu = false;
+    QString msg;
+    abre(id, [&](TfPedVen* j) {
+        sem_dialogo_de_pagamento(&abriu);
+        finaliza_pedven(j);
+        msg = j->lbl_msg->text();
+    });
+    EXPECT_FALSE(abriu);
+    if (c.msg)
+        EXPECT_EQ(msg, QString::fromUtf8(c.msg));
+    else
+        EXPECT_NE(msg.indexOf("gravacao recusada"), -1) << msg.toStdString();
+    // Stored before the message, unless the store itself failed.
+    EXPECT_EQ(valor(QStringLiteral("SELECT OP_CHANGED_L FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id)).toInt(),
+              c.gravacao_falha ? 0 : 1);
+    espera_aberto_sem_recebtos(id);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ChecagemFinalizacao,
+    ::testing::Values(caso_checagem_fin{"sem_itens", false, false, "ERRO! SEM ITENS NO PEDIDO"},
+                      caso_checagem_fin{"gravacao_vence_itens", false, true, nullptr},
+                      caso_checagem_fin{"gravacao_falha", true, true, nullptr}),
+    [](const auto& info) { return std::string(info.param.nome); });

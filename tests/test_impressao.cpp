@@ -1,0 +1,361 @@
+// The comanda: the tagged document built from an order's rows, the bytes a
+// receipt printer on a file port receives, and the print command's checks.
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QSqlQuery>
+#include <QWidget>
+
+#include "platform/u_posprinter.h"
+#include "sales/u_fpedven.h"
+#include "sales/u_imprime_comanda.h"
+#include "shell/u_mensagens.h"
+#include "shell/u_ini.h"
+#include "support/base_teste.h"
+#include "support/sementes_vendas.h"
+
+namespace {
+
+QByteArray le_arquivo(const QString& caminho) {
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+// Compares with a checked-in expected file. A mismatch leaves the actual
+// output beside the build for inspection; ZIRMO_GRAVA_ESPERADOS=1 rewrites
+// the expected file instead (review the diff before committing it).
+void confere_esperado(const QString& nome, const QByteArray& atual) {
+    const QString esperado_caminho = QStringLiteral(ZIRMO_SOURCE_DIR "/tests/expected/") + nome;
+    if (qEnvironmentVariable("ZIRMO_GRAVA_ESPERADOS") == QLatin1String("1")) {
+        QFile f(esperado_caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(atual);
+        return;
+    }
+    const QByteArray esperado = le_arquivo(esperado_caminho);
+    ASSERT_FALSE(esperado.isEmpty()) << "expected file missing: " << esperado_caminho.toStdString();
+    if (atual != esperado) {
+        const QString atual_caminho = QStringLiteral(ZIRMO_BINARY_DIR "/atual_") + nome;
+        QFile f(atual_caminho);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(atual);
+        ADD_FAILURE() << nome.toStdString() << " differs from the expected file; actual output in "
+                      << atual_caminho.toStdString();
+    }
+}
+
+QByteArray bmp_logo() {
+    // A small checkered bitmap: two bytes wide, four rows.
+    QImage img(16, 4, QImage::Format_RGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 16; ++x) img.setPixel(x, y, ((x / 4 + y) % 2) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    QByteArray dados;
+    QBuffer b(&dados);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "BMP");
+    return dados;
+}
+
+const QString ENDERECO = QStringLiteral("Rua das Flores,120 - Centro\r\n13010-000      Campinas/SP");
+
+}  // namespace
+
+class ImpressaoComanda : public BaseTeste {
+protected:
+    void SetUp() override {
+        BaseTeste::SetUp();
+        sementes::venda_basica();
+    }
+
+    void cabecalho_uni(const QString& op, const QString& valor) {
+        sementes::executa("INSERT INTO PARAMETRO_UNI (ID_PARAMETRO_UNI, OP_PARAMETRO_UNI, DS_PARAMETRO_UNI) "
+                          "VALUES ((SELECT COALESCE(MAX(ID_PARAMETRO_UNI), 0) + 1 FROM PARAMETRO_UNI), ?, ?)",
+                          {op, valor});
+    }
+    void cabecalho_completo() {
+        cabecalho_uni("nmLic", "  Padaria Boa Massa  ");
+        cabecalho_uni("cnpjLic", "12.345.678/0001-90");
+        cabecalho_uni("end1Lic", "Av. Brasil, 1500");
+        cabecalho_uni("end2Lic", "13000-000");
+        cabecalho_uni("end3Lic", "Campinas/SP");
+        cabecalho_uni("foneLic", "(19) 3232-0000");
+        cabecalho_uni("url1Lic", "https://padaria.example");
+    }
+    void logo(const QByteArray& dados) {
+        sementes::executa("INSERT INTO PARAMETRO_UNI (ID_PARAMETRO_UNI, OP_PARAMETRO_UNI, OP_HAS_FILE, FL_PARAMETRO_FILE) "
+                          "VALUES (900, 'logoLic_BMP', 1, ?)",
+                          {dados});
+    }
+
+    // Delivery on 05/03/2024 14:07 with change for 100,00 and three items
+    // totalling 57,50, one of them without a short name.
+    int pedido_entrega() {
+        sementes::prodserv({.id = 5, .nome_s = "", .nome_l = "Torta de limão com merengue italiano"});
+        sementes::pedido p;
+        p.id_clifor = 1;
+        p.tp_frete = 0;
+        p.dthr = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 31));
+        p.forma_pagto = "Dinheiro";
+        p.troco = true;
+        p.troco_para = 10000;
+        const int id = sementes::pedven(p);
+        sementes::pedven_item(id, {.id_prodserv = 1, .qt = 2, .vl_unitario = 550});
+        sementes::pedven_item(id, {.id_prodserv = 3, .qt = 3, .vl_unitario = 400, .vl_desconto = 200});
+        sementes::pedven_item(id, {.id_prodserv = 5, .qt = 1, .vl_unitario = 3650});
+        return id;
+    }
+
+    // Pick-up with no payment form, no change and item totals past the
+    // field widths.
+    int pedido_retirada() {
+        sementes::pedido p;
+        p.id_clifor = 1;
+        p.tp_frete = 1;
+        p.dthr = QDateTime(QDate(2024, 3, 5), QTime(14, 7));
+        const int id = sementes::pedven(p);
+        sementes::pedven_item(id, {.id_prodserv = 2, .qt = 1, .vl_unitario = 123456});
+        sementes::pedven_item(id, {.id_prodserv = 3, .qt = 10, .vl_unitario = 876544});
+        return id;
+    }
+
+    void configura_impressora(const QString& porta, int modelo, int pagina) {
+        grava_ini("PosPrinter", "Porta", porta);
+        grava_ini_int("PosPrinter", "Modelo", modelo);
+        grava_ini_int("PosPrinter", "PaginaDeCodigo", pagina);
+    }
+
+    QString porta_arquivo() const { return dir_->filePath("impressora.prn"); }
+
+    struct apos_impressao {
+        QString msg;          // the message line, empty when hidden
+        bool ativa = false;   // the window's printer afterwards
+    };
+
+    // Opens the order as the main window does and prints it from there.
+    apos_impressao imprime_pela_janela(int id_pedven, int id_clifor = 1) {
+        apos_impressao r;
+        mensagens::fila_modal([&r](QDialog* d) {
+            auto* j = static_cast<TfPedVen*>(d);
+            imprime_comanda_pedven(j);
+            r.msg = j->lbl_msg->isHidden() ? QString() : j->lbl_msg->text();
+            r.ativa = impressora_pedven(j).Ativo();
+            return d->result();
+        });
+        abre_pedven(nullptr, id_pedven, id_clifor, 1, 0, 1, 1);
+        return r;
+    }
+};
+
+// ---- the tagged document ------------------------------------------------------
+
+TEST_F(ImpressaoComanda, DeliveryWithHeaderChangeAndTwoLineAddress) {
+    cabecalho_completo();
+    const int id = pedido_entrega();
+    const QString doc = monta_comanda(le_dados_comanda(id, ENDERECO));
+    EXPECT_FALSE(dm->conectado());
+    confere_esperado("comanda_entrega.txt", doc.toUtf8());
+
+    // Item lines hold 42 characters of text between their tags.
+    for (const QString& l : doc.split(u'\r')) {
+        if (!l.startsWith(QStringLiteral(" 1 <n>")) && !l.startsWith(QStringLiteral(" 2 <n>"))) continue;
+        QString texto = l;
+        texto.remove(QStringLiteral("<n>"));
+        texto.remove(QStringLiteral("</n>"));
+        EXPECT_EQ(texto.size(), 42) << texto.toStdString();
+    }
+}
+
+TEST_F(ImpressaoComanda, PickUpWithoutHeaderRowsAndALongTotal) {
+    const int id = pedido_retirada();
+    const QString doc = monta_comanda(le_dados_comanda(id, QString()));
+    confere_esperado("comanda_retirada.txt", doc.toUtf8());
+    EXPECT_EQ(doc.split(u'\r').first(), "</zera><c>");
+}
+
+TEST_F(ImpressaoComanda, OnlyThePhoneRowAndTagLikeTextsPrintLiterally) {
+    cabecalho_uni("foneLic", "(19) 3232-0000");
+    sementes::clifor({.id = 20, .nome = "Cliente", .nome_pref = "</corte_total> <n>Zé"});
+    sementes::prodserv({.id = 6, .nome_s = "<e>Pão</e>"});
+    sementes::pedido p;
+    p.id_clifor = 20;
+    p.tp_frete = 1;
+    p.dthr = QDateTime(QDate(2024, 3, 5), QTime(9, 0));
+    p.forma_pagto = "Pix <c>";
+    const int id = sementes::pedven(p);
+    sementes::pedven_item(id, {.id_prodserv = 6, .qt = 1, .vl_unitario = 400});
+
+    const QString doc = monta_comanda(le_dados_comanda(id, QStringLiteral("Rua <a>, 1")));
+    confere_esperado("comanda_literal.txt", doc.toUtf8());
+
+    // Printed, the customer's name cuts nothing: one cut, at the end.
+    configura_impressora(porta_arquivo(), 1, 2);
+    ASSERT_EQ(imprime_pela_janela(id, 20).msg, QString());
+    const QByteArray bytes = le_arquivo(porta_arquivo());
+    const QByteArray corte("\x1dV\x00", 3);
+    EXPECT_EQ(bytes.count(corte), 1);
+    EXPECT_TRUE(bytes.endsWith(corte));
+    EXPECT_TRUE(bytes.contains("</CORTE_TOTAL> <N>Z"));
+}
+
+// ---- the printed ticket ---------------------------------------------------------
+
+TEST_F(ImpressaoComanda, FullTicketForAnEscPosPrinterInCodePage850) {
+    cabecalho_completo();
+    logo(bmp_logo());
+    const int id = pedido_entrega();
+    configura_impressora(porta_arquivo(), 1, 2);
+
+    const auto r = imprime_pela_janela(id);
+    EXPECT_EQ(r.msg, QString());
+    EXPECT_FALSE(r.ativa);
+    EXPECT_FALSE(dm->conectado());
+    EXPECT_TRUE(mensagens::registros().empty());
+    // Printing stores the order first.
+    EXPECT_EQ(valor(QStringLiteral("SELECT OP_CHANGED_L FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id)).toInt(), 1);
+
+    const QByteArray bytes = le_arquivo(porta_arquivo());
+    confere_esperado("comanda_modelo1_cp850.bin", bytes);
+    // The logo goes out as a raster image before any text.
+    const qsizetype raster = bytes.indexOf(QByteArray("\x1dv0", 3));
+    ASSERT_GE(raster, 0);
+    EXPECT_LT(raster, bytes.indexOf("PEDIDO"));
+    // "Nº" in code page 850.
+    EXPECT_TRUE(bytes.contains(QByteArray("PEDIDO N\xa7 ")));
+}
+
+TEST_F(ImpressaoComanda, AnUnreadableLogoIsSkippedAndTheTicketStillPrints) {
+    const int id = pedido_entrega();
+    configura_impressora(porta_arquivo(), 1, 2);
+    ASSERT_EQ(imprime_pela_janela(id).msg, QString());
+    const QByteArray sem_logo = le_arquivo(porta_arquivo());
+    ASSERT_FALSE(sem_logo.isEmpty());
+    QFile::remove(porta_arquivo());
+
+    logo(QByteArray("BM not really a bitmap"));
+    ASSERT_EQ(imprime_pela_janela(id).msg, QString());
+    EXPECT_EQ(le_arquivo(porta_arquivo()), sem_logo);
+    EXPECT_TRUE(mensagens::registros().empty());
+}
+
+struct caso_falha_impressao {
+    const char* nome;
+    const char* porta;        // empty: a file port in the test's folder
+    const char* ddl;          // a change that makes a statement fail, or nullptr
+};
+
+class FalhaImpressao : public ImpressaoComanda, public ::testing::WithParamInterface<caso_falha_impressao> {};
+
+TEST_P(FalhaImpressao, EndsInAnErrorBoxWithTheConnectionAndThePrinterClosed) {
+    const caso_falha_impressao& c = GetParam();
+    const int id = pedido_entrega();
+    const QString porta = *c.porta ? QString::fromUtf8(c.porta) : porta_arquivo();
+    configura_impressora(porta, 1, 2);
+    if (c.ddl) sql(QString::fromUtf8(c.ddl));
+
+    const auto r = imprime_pela_janela(id);
+    ASSERT_EQ(mensagens::registros().size(), 1u);
+    EXPECT_EQ(mensagens::registros()[0].tipo, mensagens::Tipo::Erro);
+    EXPECT_EQ(r.msg, QString()) << "the message line is left alone";
+    EXPECT_FALSE(r.ativa);
+    EXPECT_FALSE(dm->conectado());
+    if (!*c.porta) EXPECT_TRUE(le_arquivo(porta).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FalhaImpressao,
+    ::testing::Values(
+        // The header query can no longer be prepared.
+        caso_falha_impressao{"leitura_do_banco", "", "ALTER TABLE PARAMETRO_UNI DROP DS_PARAMETRO_UNI"},
+        // The port opens, but every write fails.
+        caso_falha_impressao{"envio_a_impressora", "/dev/full", nullptr}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(ImpressaoComanda, ActivationTakesTheSettingsAndDisablesTheWindowMeanwhile) {
+    QWidget janela;
+    configura_impressora(porta_arquivo(), 0, 6);
+    PosPrinter imp;
+    EXPECT_TRUE(ativar_printer(imp, true, &janela));
+    EXPECT_TRUE(janela.isEnabled());
+    EXPECT_EQ(imp.Porta, porta_arquivo().toStdString());
+    EXPECT_EQ(imp.Modelo, PosPrinterModelo::ppTexto);
+    EXPECT_EQ(imp.PaginaDeCodigo, PosPaginaCodigo::pc1252);
+    EXPECT_EQ(imp.ColunasFonteNormal, 42);
+    EXPECT_FALSE(imp.ConfigBarras.MostrarCodigo);
+    EXPECT_TRUE(ativar_printer(imp, false, &janela));
+    EXPECT_FALSE(imp.Ativo());
+
+    // A model whose commands the printer layer does not produce.
+    grava_ini_int("PosPrinter", "Modelo", 2);
+    EXPECT_FALSE(ativar_printer(imp, true, &janela));
+    EXPECT_TRUE(janela.isEnabled());
+}
+
+// ---- the checks and their order ------------------------------------------------
+
+struct caso_verificacao {
+    const char* nome;
+    bool porta_valida;     // a file port; otherwise a port that cannot be opened
+    bool porta;            // Porta written in the settings file
+    bool modelo;           // Modelo written
+    bool pagina;           // PaginaDeCodigo written
+    bool tem_itens;        // a stored order with items; otherwise a new order without any
+    bool grava_ok;         // otherwise the database refuses the store
+    const char* erro;      // nullptr: printed; "*": the database's text
+    bool ativa_depois;     // the printer as the failed check leaves it
+};
+
+class VerificacaoImpressao : public ImpressaoComanda, public ::testing::WithParamInterface<caso_verificacao> {};
+
+TEST_P(VerificacaoImpressao, TheLastFailedCheckIsShownAndNothingPrints) {
+    const caso_verificacao& c = GetParam();
+    const int id = c.tem_itens ? pedido_entrega() : 0;
+    const QString porta = c.porta_valida ? porta_arquivo() : dir_->filePath("sem_pasta/impressora.prn");
+    if (c.porta) grava_ini("PosPrinter", "Porta", porta);
+    if (c.modelo) grava_ini_int("PosPrinter", "Modelo", 1);
+    if (c.pagina) grava_ini_int("PosPrinter", "PaginaDeCodigo", 2);
+    if (!c.grava_ok) {
+        sql("CREATE EXCEPTION E_FALHA_GRAVAR 'gravacao recusada'");
+        sql("CREATE TRIGGER TG_FALHA FOR PEDVEN BEFORE INSERT OR UPDATE AS BEGIN EXCEPTION E_FALHA_GRAVAR; END");
+    }
+
+    const auto r = imprime_pela_janela(id);
+
+    // The order is stored whatever the other checks say.
+    if (c.tem_itens)
+        EXPECT_EQ(valor(QStringLiteral("SELECT OP_CHANGED_L FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id)).toInt(),
+                  c.grava_ok ? 1 : 0);
+    else
+        EXPECT_EQ(conta("PEDVEN"), c.grava_ok ? 1 : 0);
+    EXPECT_TRUE(mensagens::registros().empty());
+    EXPECT_FALSE(dm->conectado());
+
+    if (!c.erro) {
+        EXPECT_EQ(r.msg, QString());
+        EXPECT_FALSE(le_arquivo(porta).isEmpty());
+        return;
+    }
+    if (QByteArray(c.erro) == "*")
+        EXPECT_NE(r.msg.indexOf("gravacao recusada"), -1) << r.msg.toStdString();
+    else
+        EXPECT_EQ(r.msg, QString::fromUtf8(c.erro));
+    EXPECT_TRUE(le_arquivo(porta).isEmpty());
+    EXPECT_EQ(r.ativa, c.ativa_depois);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, VerificacaoImpressao,
+    ::testing::Values(
+        caso_verificacao{"tudo_certo", true, true, true, true, true, true, nullptr, false},
+        // Activated with model 1 all the same; the message says what is missing.
+        caso_verificacao{"sem_modelo", true, true, false, true, true, true, "ERRO! Impressora não configurada", true},
+        caso_verificacao{"sem_itens", true, true, true, true, false, true, "ERRO! SEM ITENS NO PEDIDO", true},
+        caso_verificacao{"sem_itens_vence_configuracao", true, true, false, false, false, true,
+                         "ERRO! SEM ITENS NO PEDIDO", true},
+        caso_verificacao{"gravacao_vence_itens", true, true, true, true, false, false, "*", true},
+        caso_verificacao{"ativacao_vence_gravacao", false, true, true, true, false, false,
+                         "ERRO AO ATIVAR IMPRESSORA", false},
+        caso_verificacao{"sem_porta_nao_ativa", true, false, true, true, true, true, "ERRO AO ATIVAR IMPRESSORA",
+                         false}),
+    [](const auto& info) { return std::string(info.param.nome); });
