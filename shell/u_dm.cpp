@@ -114,10 +114,21 @@ void TConsulta::prepara() {
     }
 }
 
+// A row the engine fails to deliver (a conversion or overflow while
+// fetching) is an error, never the end of the rows.
+void TConsulta::busca() {
+    fim_ = !q_->next();
+    if (fim_ && q_->lastError().isValid()) {
+        const QString e = texto_erro(q_->lastError());
+        Close();
+        throw ErroBanco(e.toStdString());
+    }
+}
+
 void TConsulta::Open() {
     prepara();
     aberta_ = true;
-    fim_ = !q_->next();
+    busca();
 }
 
 void TConsulta::ExecSQL() {
@@ -136,7 +147,7 @@ void TConsulta::Commit() {
 
 void TConsulta::Next() {
     if (!q_ || fim_) return;
-    fim_ = !q_->next();
+    busca();
 }
 
 int TConsulta::indice(const QString& nome) const {

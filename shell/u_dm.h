@@ -71,6 +71,7 @@ public:
 
 private:
     void prepara();
+    void busca();
     int indice(const QString& nome) const;
 
     Tdm* dono_;

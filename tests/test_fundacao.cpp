@@ -252,3 +252,23 @@ TEST(InstanciaUnica, SecondCopyEndsWithCodeOneWhileTheFirstRuns) {
     primeiro.kill();
     primeiro.waitForFinished();
 }
+
+TEST_F(Schema, ARowThatFailsWhileFetchingIsAnErrorNotTheEndOfTheRows) {
+    sql("INSERT INTO PEDVEN_PRODSERV (ID_PEDVEN_L, ID_PRODSERV, QT_VENDA) VALUES (1, 1, 5)");
+    sql("INSERT INTO PEDVEN_PRODSERV (ID_PEDVEN_L, ID_PRODSERV, QT_VENDA) VALUES (1, 2, 12345)");
+    dm->MySQL1.SQL("SELECT ID_PRODSERV, CAST(CAST(QT_VENDA AS INTEGER) AS VARCHAR(3)) AS QT FROM PEDVEN_PRODSERV;");
+    bool falhou = false;
+    int lidas = 0;
+    try {
+        dm->MySQL1.Open();
+        while (!dm->MySQL1.eof()) {
+            ++lidas;
+            dm->MySQL1.Next();
+        }
+    } catch (const ErroBanco&) {
+        falhou = true;
+    }
+    dm->desconectaire();
+    EXPECT_TRUE(falhou);
+    EXPECT_LE(lidas, 1);
+}
