@@ -25,7 +25,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "sales/u_comanda.h"
 #include "sales/u_fprodservsel.h"
+#include "sales/u_imprime_comanda.h"
 #include "sales/u_fpedvenitem.h"
 #include "shell/u_dm.h"
 #include "shell/u_funcoes.h"
@@ -1325,13 +1327,9 @@ bool TfPedVen::eventFilter(QObject* alvo, QEvent* e) {
     return QDialog::eventFilter(alvo, e);
 }
 
-void TfPedVen::mnu_arq_finClick() {
-    // Finishing with payments is not part of the program yet.
-}
+void TfPedVen::mnu_arq_finClick() { finaliza_pedven(this); }
 
-void TfPedVen::mnu_arq_printClick() {
-    // Printing the comanda is not part of the program yet.
-}
+void TfPedVen::mnu_arq_printClick() { imprime_comanda_pedven(this); }
 
 // ---------------------------------------------------------------- for the main window
 

@@ -439,7 +439,7 @@ TEST_F(FinalizacaoJanela, F8StoresTheReceiptsAndClosesTheOrder) {
             return d->result();
         });
         fila_pagamento({0, "5000"});
-        finaliza_pedven(j);
+        j->mnu_arq_fin->trigger();
     });
     EXPECT_TRUE(comanda_sobre_pedido);
     EXPECT_TRUE(r.alterou);

@@ -1,5 +1,6 @@
 // The comanda: the tagged document built from an order's rows, the bytes a
 // receipt printer on a file port receives, and the print command's checks.
+#include <QPushButton>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -138,7 +139,7 @@ protected:
         apos_impressao r;
         mensagens::fila_modal([&r](QDialog* d) {
             auto* j = static_cast<TfPedVen*>(d);
-            imprime_comanda_pedven(j);
+            j->btn_Print->click();
             r.msg = j->lbl_msg->isHidden() ? QString() : j->lbl_msg->text();
             r.ativa = impressora_pedven(j).Ativo();
             return d->result();
