@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -145,6 +146,13 @@ private:
 };
 
 }  // namespace
+
+TImagem::TImagem(QWidget* parent, const QPixmap& imagem) : QWidget(parent), imagem_(imagem) {}
+
+void TImagem::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawPixmap(0, 0, imagem_);
+}
 
 // ---------------------------------------------------------------- pictures
 
@@ -609,6 +617,11 @@ void TfMMenu::monta_quadros() {
         sb->setWidgetResizable(false);
         auto* conteudo = new QWidget();
         conteudo->setObjectName(QString::fromLatin1(nome_sb) + "_conteudo");
+        // The tiles' labels line their texts up in columns.
+        QFont fonte = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        fonte.setPixelSize(9);
+        fonte.setStretch(92);
+        conteudo->setFont(fonte);
         sb->setWidget(conteudo);
         sb->installEventFilter(this);
         l->addWidget(sb);
@@ -1011,7 +1024,8 @@ bool TfMMenu::eventFilter(QObject* o, QEvent* e) {
         ajusta_conteudo(static_cast<QScrollArea*>(o));
         return false;
     }
-    // Clicks on a tile's panel, background, icon or label.
+    // Clicks on a tile: its pictures and label pass them on to the panel.
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease) return QMainWindow::eventFilter(o, e);
     const QVariant quadro = o->property("quadro");
     if (quadro.isValid()) {
         if (t == QEvent::MouseButtonPress) return static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton;
@@ -1313,10 +1327,16 @@ void TfMMenu::libera_blocos(int tp_frete) {
     const QString suf = tp_frete == 0 ? "ent" : "ret";
     auto& arr = tp_frete == 0 ? ar_blocos_ent : ar_blocos_ret;
     QWidget* dono = (tp_frete == 0 ? sb1 : sb2)->widget();
+    // The box's children by name, read once: a board holds hundreds of
+    // tiles. A tile's pictures and label live inside its panel and go with
+    // it; the other names are looked for in case one was left behind.
+    QHash<QString, QWidget*> por_nome;
+    for (QObject* o : dono->children())
+        if (o->isWidgetType()) por_nome.insert(o->objectName(), static_cast<QWidget*>(o));
     for (size_t i = 0; i < arr.size(); ++i) {
         for (const char* pref : {"pn_blk_", "im_blk_", "im_ico_", "lb_cli_"}) {
-            if (QWidget* w = dono->findChild<QWidget*>(QStringLiteral("%1%2_%3").arg(QLatin1String(pref), suf).arg(i)))
-                delete w;
+            const QString nome = QStringLiteral("%1%2_%3").arg(QLatin1String(pref), suf).arg(i);
+            if (QWidget* w = por_nome.take(nome)) delete w;
         }
     }
     arr.clear();
@@ -1334,10 +1354,6 @@ void TfMMenu::refresha_pend(int tp_frete) {
     static const QPixmap fundo = imagem(":/icones/il_bloco_0.png");
     static const QPixmap ico_ent = imagem(":/icones/il_ico_2.png");
     static const QPixmap ico_ret = imagem(":/icones/il_ico_1.png");
-    QFont fonte = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fonte.setPixelSize(9);
-    fonte.setStretch(92);
-
     QWidget* dono = sb->widget();
     {
         FimConexao fim;
@@ -1358,26 +1374,26 @@ void TfMMenu::refresha_pend(int tp_frete) {
             pn->setObjectName(QStringLiteral("pn_blk_%1_%2").arg(suf).arg(k));
             pn->setFrameShape(QFrame::NoFrame);
             pn->setGeometry(x, y, 153, 52);
-            auto* im = new QLabel(pn);
+            auto* im = new TImagem(pn, fundo);
             im->setObjectName(QStringLiteral("im_blk_%1_%2").arg(suf).arg(k));
             im->setGeometry(0, 0, 153, 52);
-            im->setPixmap(fundo);
-            auto* ico = new QLabel(pn);
+            auto* ico = new TImagem(pn, tp_frete == 0 ? ico_ent : ico_ret);
             ico->setObjectName(QStringLiteral("im_ico_%1_%2").arg(suf).arg(k));
             ico->setGeometry(7, 14, 24, 24);
-            ico->setPixmap(tp_frete == 0 ? ico_ent : ico_ret);
             auto* lb = new QLabel(pn);
             lb->setObjectName(QStringLiteral("lb_cli_%1_%2").arg(suf).arg(k));
-            lb->setFont(fonte);
             lb->setText(q.campo_texto("CODVENNMCLIFOR").replace("\r\n", "\n"));
             lb->move(38, 12);
             lb->resize(153 - 38 - 2, 52 - 12 - 2);
             lb->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            for (QWidget* w : std::initializer_list<QWidget*>{pn, im, ico, lb}) {
-                w->setCursor(Qt::PointingHandCursor);
+            // The pictures and the label take the panel's hand cursor and
+            // leave their clicks to it; the panel is shown last, with its
+            // children in place.
+            pn->setCursor(Qt::PointingHandCursor);
+            pn->setProperty("quadro", tp_frete);
+            pn->installEventFilter(this);
+            for (QWidget* w : std::initializer_list<QWidget*>{im, ico, lb, pn}) {
                 w->setProperty("Tag", k);
-                w->setProperty("quadro", tp_frete);
-                w->installEventFilter(this);
                 w->setVisible(true);
             }
             dados_arrpend d;

@@ -104,6 +104,20 @@ struct cliente_nova_venda {
     int id_tabpreco = 0;
 };
 
+// A picture drawn at the top left of its own area: the tiles' background
+// and icon (hundreds of them, so lighter than a label).
+class TImagem : public QWidget {
+public:
+    TImagem(QWidget* parent, const QPixmap& imagem);
+    const QPixmap& imagem() const { return imagem_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QPixmap imagem_;
+};
+
 // ---- status bar ------------------------------------------------------------------------
 
 // A bar of fixed-width panels side by side. Panels are drawn with their text

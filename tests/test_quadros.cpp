@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSqlError>
@@ -306,6 +307,17 @@ TEST_F(Quadros, ClickingATileReachesItsOrderAndF6F7ReachTheNewSale) {
     janela->refresha_pend_ent();
     QWidget* lb = janela->findChild<QWidget*>("lb_cli_ent_0");
     ASSERT_NE(lb, nullptr);
+    // A click on the label is taken by its tile (the label alone would let
+    // it go by).
+    const QPointF ponto(5, 5);
+    QMouseEvent aperta(QEvent::MouseButtonPress, ponto, lb->mapToGlobal(ponto), Qt::LeftButton, Qt::LeftButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(lb, &aperta);
+    EXPECT_TRUE(aperta.isAccepted());
+    QMouseEvent solta(QEvent::MouseButtonRelease, ponto, lb->mapToGlobal(ponto), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(lb, &solta);
+    EXPECT_TRUE(solta.isAccepted());
     // Until the order window is wired the tile opens nothing and changes
     // nothing.
     janela->abreVend_Pend_Ent(lb);
