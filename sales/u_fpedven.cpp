@@ -472,8 +472,19 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     auto guarda = [this](void (TfPedVen::*h)()) {
         return [this, h]() { mensagens::protegido(this, [this, h]() { (this->*h)(); }); };
     };
-    connect(rb_troco_no, &QRadioButton::clicked, this, guarda(&TfPedVen::rb_troco_noClick));
-    connect(rb_troco_yes, &QRadioButton::clicked, this, guarda(&TfPedVen::rb_troco_noClick));
+    // A click on the change button already selected switches nothing and
+    // must ask nothing (cancelling that question would drop the amount set):
+    // only a click that changed the selection reaches the handler.
+    for (QRadioButton* b : {rb_troco_no, rb_troco_yes}) {
+        connect(b, &QRadioButton::toggled, this, [this](bool marcado) {
+            if (marcado) troco_trocou_ = true;
+        });
+        connect(b, &QRadioButton::clicked, this, [this, acao = guarda(&TfPedVen::rb_troco_noClick)]() {
+            if (!troco_trocou_) return;
+            troco_trocou_ = false;
+            acao();
+        });
+    }
     connect(tmr_load_cancel, &QTimer::timeout, this, guarda(&TfPedVen::tmr_load_cancelTimer));
     connect(btn_Ajuda, &QToolButton::clicked, this, [this]() { btn_AjudaClick(); });
     connect(Timer1, &QTimer::timeout, this, [this]() { Timer1Timer(); });
@@ -593,6 +604,11 @@ void TfPedVen::load_dados_pedven() {
             rb_troco_no->setChecked(true);
             lbl_troco_para->clear();
             lbl_troco->clear();
+            // A reload (after cancelling) may find them shown by a change the
+            // clerk chose and never stored; left visible, the grid would
+            // show a change on an order that has none.
+            lbl_troco_para->hide();
+            lbl_troco->hide();
             pv_vl_troco_para = 0;
             pv_vl_troco = 0;
         }
@@ -694,6 +710,7 @@ void TfPedVen::load_dados_pedven() {
         lbl_DT_FINALIZACAO->hide();
     }
 
+    troco_trocou_ = false;
     pv_carregou = true;
 }
 
@@ -833,8 +850,12 @@ void TfPedVen::rb_troco_noClick() {
     // The buttons are set from here too; that must not ask again.
     pv_carregou = false;
     struct Rearma {
-        ~Rearma() { pv_carregou = true; }
-    } rearma;
+        TfPedVen* janela;
+        ~Rearma() {
+            janela->troco_trocou_ = false;
+            pv_carregou = true;
+        }
+    } rearma{this};
 
     if (rb_troco_yes->isChecked()) {
         std::optional<int64_t> valor;
@@ -1193,11 +1214,14 @@ bool TfPedVen::gravou_venda() {
                 dm->MySQL3.bind_int("IDPK", it.id_pedven_prodserv_l);
                 dm->MySQL3.ExecSQL();
             } else if (it.id_pedven_prodserv_l != 0) {
-                // The element keeps its id and its mark: a later store
-                // deletes again, without effect.
                 dm->MySQL3.SQL("DELETE FROM PEDVEN_PRODSERV WHERE ID_PEDVEN_PRODSERV_L = :IDPK;");
                 dm->MySQL3.bind_int("IDPK", it.id_pedven_prodserv_l);
                 dm->MySQL3.ExecSQL();
+                // Its row is gone: the element keeps its mark but forgets the
+                // id, so that adding the product again inserts a new row
+                // instead of updating one that no longer exists (the item
+                // would silently be missing from the stored order).
+                it.id_pedven_prodserv_l = 0;
             }
         }
         transacao.commit();

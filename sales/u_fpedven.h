@@ -100,7 +100,8 @@ public:
     // id, new and changed items and the deletion of removed ones, all in
     // one transaction, each order row marked for upload (OP_CHANGED_L 1,
     // new DT_UPDATE). True on success: pv_id_pedven is the order's
-    // ID_PEDVEN_L, every item not removed has its id_pedven_prodserv_l, st_ID
+    // ID_PEDVEN_L, every item not removed has its id_pedven_prodserv_l (a
+    // removed item whose row was deleted has 0 again), st_ID
     // shows the number, a new order offers the cancel command, and the
     // connection is closed. False on any failure: nothing of this store
     // stays in the database, pv_id_pedven and the items' ids are as they
@@ -223,6 +224,10 @@ protected:
     bool eventFilter(QObject* alvo, QEvent* e) override;  // Enter in ed_inc; keys of sg1
 
 private:
+    // A change button was switched since the last time the change
+    // question ran or the window loaded.
+    bool troco_trocou_ = false;
+
     void calcula_troco();
     void monta_recebimentos(const std::vector<dados_arrrec>& pagamentos, int64_t recebido, int64_t troco);
     void apaga_rotulos_recebimentos();

@@ -355,6 +355,40 @@ TEST_F(JanelaPedido, TheChangeQuestionAsksUntilANumberOrACancel) {
     EXPECT_TRUE(pv_carregou);
 }
 
+TEST_F(JanelaPedido, ClickingTheChangeButtonAlreadySelectedAsksNothingAndKeepsTheAmount) {
+    const int id = sementes::pedven({.dthr = EMISSAO, .troco = true, .troco_para = 10000});
+    sementes::pedven_item(id, {.id_prodserv = 3, .qt = 1, .vl_unitario = 1200});
+    TfPedVen j;
+    carrega(j, id);
+    ASSERT_TRUE(j.rb_troco_yes->isChecked());
+
+    // Loaded as "Sim": clicking "Sim" again neither asks nor, with the
+    // question unanswered, falls back to "Não".
+    j.rb_troco_yes->click();
+    EXPECT_TRUE(mensagens::registros().empty());
+    EXPECT_TRUE(j.rb_troco_yes->isChecked());
+    EXPECT_EQ(pv_vl_troco_para, 10000);
+    EXPECT_EQ(j.lbl_troco->text(), "R$ 88,00");
+
+    // Chosen by the clerk: the same.
+    j.rb_troco_no->click();
+    mensagens::fila_texto(QString("50"));
+    j.rb_troco_yes->click();
+    ASSERT_EQ(pv_vl_troco_para, 5000);
+    mensagens::limpa_registros();
+    j.rb_troco_yes->click();
+    EXPECT_TRUE(mensagens::registros().empty());
+    EXPECT_EQ(pv_vl_troco_para, 5000);
+    EXPECT_FALSE(j.lbl_troco->isHidden());
+
+    // A switch still asks.
+    j.rb_troco_no->click();
+    mensagens::fila_texto(QString("20"));
+    j.rb_troco_yes->click();
+    EXPECT_EQ(mensagens::registros().size(), 1u);
+    EXPECT_EQ(pv_vl_troco_para, 2000);
+}
+
 TEST_F(JanelaPedido, WithoutItemsTheChangeIsTheWholeAmount) {
     TfPedVen j;
     carrega(j, 0);

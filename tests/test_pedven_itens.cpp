@@ -572,6 +572,35 @@ TEST_F(ItensPedido, StoringAStoredOrderRewritesHeaderItemsAndRemovals) {
     EXPECT_EQ(conta("PEDVEN_PRODSERV"), 1);
 }
 
+TEST_F(ItensPedido, AProductAddedAgainAfterItsRowWasDeletedIsStoredAgain) {
+    // The window stays open after a store (printing, a finish given up), so
+    // the clerk can remove a stored line, store, and add the product again.
+    const int id = sementes::pedven({.dthr = EMISSAO});
+    const int antigo = sementes::pedven_item(id, {.id_prodserv = 1, .qt = 2, .vl_unitario = 550});
+    TfPedVen j;
+    carrega(j, id);
+    j.sg1->setCurrentCell(0, 0);
+    mensagens::fila_sim_nao(true);
+    j.remove_item_atual();
+    ASSERT_TRUE(j.gravou_venda()) << pv_ds_erro.toStdString();
+    ASSERT_EQ(conta("PEDVEN_PRODSERV"), 0);
+
+    adiciona(j, "7890000000017");
+    ASSERT_FALSE(j.ar_itens[0].excluido);
+    ASSERT_TRUE(j.gravou_venda()) << pv_ds_erro.toStdString();
+    const QString onde = QString("ID_PEDVEN_L = %1").arg(id);
+    EXPECT_EQ(conta("PEDVEN_PRODSERV", onde + " AND ID_PRODSERV = 1 AND QT_VENDA = 2 AND VL_TOTAL_FINAL = 11 "
+                                              "AND ID_PEDVEN_PRODSERV_LPK = ID_PEDVEN_PRODSERV_L"),
+              1);
+    EXPECT_EQ(conta("PEDVEN_PRODSERV"), 1);
+    EXPECT_GT(j.ar_itens[0].id_pedven_prodserv_l, antigo);
+
+    // Reloaded, the order shows the line it showed before.
+    carrega(j, id);
+    ASSERT_EQ(j.sg1->rowCount(), 1);
+    EXPECT_EQ(j.st_vl_totalll->text(), "11,00 ");
+}
+
 TEST_F(ItensPedido, AStoreThatFailsHalfWayLeavesNothingAndKeepsTheWindow) {
     sql("CREATE EXCEPTION E_FALHA_TESTE 'falha injetada'");
     sql("CREATE TRIGGER TG_FALHA_SEGUNDO_ITEM FOR PEDVEN_PRODSERV BEFORE INSERT AS BEGIN "
@@ -742,6 +771,26 @@ TEST_F(ItensPedido, AReasonCancelsTheOrderAndTheWindowBecomesReadOnly) {
     EXPECT_FALSE(j.pn_cancel->isHidden());
     EXPECT_TRUE(j.lbl_canceladopor->text().endsWith(" por Rita Caixa)"));
     EXPECT_EQ(j.lbl_motcanc->text(), "Cliente desistiu");
+}
+
+TEST_F(ItensPedido, AChangeChosenButNotStoredIsGoneAfterCancelling) {
+    const int id = sementes::pedven({.dthr = EMISSAO});
+    sementes::pedven_item(id, {.id_prodserv = 1, .qt = 1, .vl_unitario = 550});
+    TfPedVen j;
+    carrega(j, id);
+    mensagens::fila_texto(QString("100"));
+    j.rb_troco_yes->click();
+    ASSERT_FALSE(j.lbl_troco->isHidden());
+
+    mensagens::fila_sim_nao(true);
+    mensagens::fila_texto(QString("Engano"));
+    j.mnu_arq_cancelClick();
+    ASSERT_EQ(pv_op_status, 0);
+    // The stored order has no change: none is shown beside "Não".
+    EXPECT_TRUE(j.rb_troco_no->isChecked());
+    EXPECT_TRUE(j.lbl_troco->isHidden());
+    EXPECT_TRUE(j.lbl_troco_para->isHidden());
+    EXPECT_EQ(pv_vl_troco_para, 0);
 }
 
 TEST_F(ItensPedido, CancellingAFinishedOrderKeepsItsPayments) {
