@@ -363,8 +363,15 @@ std::string posprinter_literal(const std::string& texto) {
     std::string r;
     r.reserve(texto.size());
     for (char c : texto) {
+        const auto u = static_cast<unsigned char>(c);
         if (c == '<')
             r += "<lt>";
+        else if (c == '\t')
+            r += ' ';
+        else if ((u < 0x20 && c != '\r' && c != '\n') || u == 0x7F)
+            // A control character has nothing to print and would reach the
+            // printer as a command (GS V cuts the paper, ESC @ resets it).
+            r += '?';
         else
             r += c;
     }

@@ -50,7 +50,9 @@ std::vector<std::string> posprinter_portas();
 
 // Makes a text print exactly as written, even when it looks like a tag
 // (a customer called "</corte_total>" must not cut the paper). Line breaks
-// are kept and still start new printed lines.
+// are kept and still start new printed lines; a tab prints as a blank and
+// any other control character as "?", so none reaches the printer as a
+// command.
 std::string posprinter_literal(const std::string& texto);
 
 // Raised by printing operations (not by activation, which reports through

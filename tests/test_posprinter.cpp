@@ -246,6 +246,11 @@ TEST_F(PosPrinterTest, LiteralTextIsNotInterpreted) {
     EXPECT_EQ(imprimir("<x>A < B >"), INICIO_850 + "<x>A < B >\n");
     // Line breaks in a literal still start new lines.
     EXPECT_EQ(imprimir(posprinter_literal("RUA 1\r\nAPTO <2>")), INICIO_850 + "RUA 1\nAPTO <2>\n");
+    // Raw printer commands inside a stored text reach the printer as neither
+    // a cut nor a reset; a tab prints as a blank.
+    const std::string comandos = std::string("ZE") + GS + "V1" + ESC + "@" + b({0x7F, 0}) + "\tX";
+    EXPECT_EQ(imprimir(posprinter_literal(comandos)), INICIO_850 + "ZE?V1?@?? X\n");
+    EXPECT_EQ(imprimir(posprinter_literal(comandos), PosPrinterModelo::ppTexto), "ZE?V1?@?? X\n");
 }
 
 TEST_F(PosPrinterTest, BufferLinesExtraTextAndCopies) {
