@@ -219,7 +219,7 @@ void TfPedVenItem::recalcula_pelo_desconto(bool reescreve_desconto) {
     const long double total = qt * *unitario;
     st_VL_TOTAL->setText(formata_valor(total));
 
-    const auto desconto = le_extendido(ed_VL_DESCONTO->text());
+    auto desconto = le_extendido(ed_VL_DESCONTO->text());
     if (!desconto) {
         ed_PC_DESCONTO->clear();
         st_VL_TOTAL_FINAL->clear();
@@ -227,9 +227,12 @@ void TfPedVenItem::recalcula_pelo_desconto(bool reescreve_desconto) {
         return;
     }
     // Rewriting the edit the clerk is typing in would move the caret under
-    // his fingers; it is written back when another value changed.
-    if (reescreve_desconto && ed_VL_DESCONTO->text() != formata_valor(*desconto))
-        ed_VL_DESCONTO->setText(formata_valor(*desconto));
+    // his fingers; it is written back when another value changed. The final
+    // value and the percent then come from the discount as written back.
+    if (reescreve_desconto) {
+        *desconto = static_cast<long double>(centavos_de_valor(*desconto)) / 100.0L;
+        if (ed_VL_DESCONTO->text() != formata_valor(*desconto)) ed_VL_DESCONTO->setText(formata_valor(*desconto));
+    }
 
     st_VL_TOTAL_FINAL->setText(formata_valor(total - *desconto));
     if (*desconto == 0) {
@@ -276,6 +279,15 @@ void TfPedVenItem::ed_PC_DESCONTOKeyUp() {
 }
 
 std::optional<TfPedVenItem::valores> TfPedVenItem::valores_mostrados() const {
+    // The item keeps whole cents: a typed amount finer than that (free text)
+    // would be rounded apart from the total and final values computed from
+    // it, and the item's final value would no longer be its total minus its
+    // discount.
+    for (const QLineEdit* e : {ed_VL_UNITARIO, ed_VL_DESCONTO}) {
+        const QString t = e->text().trimmed();
+        const qsizetype virgula = t.indexOf(u',');
+        if (virgula >= 0 && t.size() - virgula - 1 > 2) return std::nullopt;
+    }
     const auto unitario = le_centavos(ed_VL_UNITARIO->text());
     const auto total = le_centavos(st_VL_TOTAL->text());
     const auto desconto = le_centavos(ed_VL_DESCONTO->text());

@@ -37,7 +37,8 @@ public:
         int64_t vl_desconto = 0;
         int64_t vl_total_final = 0;
     };
-    // Nothing when a shown text cannot be read as money.
+    // Nothing when a shown text cannot be read as money, or the unit price
+    // or the discount is typed finer than a cent.
     std::optional<valores> valores_mostrados() const;
 
     QLabel* st_ID = nullptr;

@@ -342,6 +342,41 @@ TEST_F(ItensPedido, UnreadableFreeTextIsRefused) {
     EXPECT_EQ(j.ar_itens[0].vl_total_final, 600);
 }
 
+TEST_F(ItensPedido, FreeTextAmountsFinerThanACentAreRefusedOrRounded) {
+    // Kept in cents, such an amount would leave the item's final value apart
+    // from its total minus its discount.
+    sementes::parametro_usr(5, "opVlAuto", "0");
+    TfPedVen j;
+    carrega(j, 0);
+    adiciona(j, "2040");  // 12,00
+    edita(j, 1, [&](TfPedVenItem& d) {
+        // Still in the discount edit (nothing written back): refused.
+        d.ed_VL_DESCONTO->setText("1,005");
+        d.btn_ConfirmaClick();
+        EXPECT_FALSE(pvi_confirmou);
+        EXPECT_EQ(d.lbl_msg->text(), QString("VALOR INVÁLIDO"));
+        d.ed_VL_DESCONTO->setText("0");
+        d.ed_VL_UNITARIO->setText("10,555");
+        d.ed_VL_UNITARIOKeyUp();
+        d.btn_ConfirmaClick();
+        EXPECT_FALSE(pvi_confirmou);
+        // Written back when another value changes, the discount is shown in
+        // cents and the final value follows the discount shown.
+        d.ed_VL_DESCONTO->setText("1,005");
+        d.ed_VL_UNITARIO->setText("10,5");
+        d.ed_VL_UNITARIOKeyUp();
+        EXPECT_EQ(d.ed_VL_DESCONTO->text(), "1,01");
+        EXPECT_EQ(d.st_VL_TOTAL_FINAL->text(), "9,49");
+        d.btn_ConfirmaClick();
+    });
+    EXPECT_TRUE(pvi_confirmou);
+    const dados_itens& it = j.ar_itens[0];
+    EXPECT_EQ(it.vl_unitario, 1050);
+    EXPECT_EQ(it.vl_total, 1050);
+    EXPECT_EQ(it.vl_desconto, 101);
+    EXPECT_EQ(it.vl_total_final, 949);
+}
+
 TEST_F(ItensPedido, ImpliedCentsAreTypedThroughTheFormatter) {
     sementes::parametro_usr(5, "opVlAuto", "1");
     TfPedVen j;
