@@ -569,7 +569,11 @@ void TfPedVen::load_dados_pedven() {
     else if (pv_tp_frete == 0)
         rb_TP_FRETE_ENT->setChecked(true);
 
+    // The grid and its row map go with the items: should the reading below
+    // fail, no row may point at an item that is no longer there.
     ar_itens.clear();
+    ar_linhas.clear();
+    sg1->setRowCount(0);
 
     if (pv_id_pedven == 0) {
         st_ID->clear();

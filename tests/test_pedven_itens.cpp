@@ -828,6 +828,29 @@ TEST_F(ItensPedido, AChangeChosenButNotStoredIsGoneAfterCancelling) {
     EXPECT_EQ(pv_vl_troco_para, 0);
 }
 
+TEST_F(ItensPedido, AReloadThatFailsAfterCancellingLeavesNoRowPointingPastTheItems) {
+    const int id = sementes::pedven({.dthr = EMISSAO});
+    sementes::pedven_item(id, {.id_prodserv = 1, .qt = 1, .vl_unitario = 550});
+    sementes::pedven_item(id, {.id_prodserv = 2, .qt = 1, .vl_unitario = 400});
+    TfPedVen j;
+    carrega(j, id);
+    ASSERT_EQ(j.sg1->rowCount(), 2);
+    // The cancel is stored; reading the items back then fails.
+    sql("ALTER TABLE PEDVEN_PRODSERV ALTER COLUMN VL_DESCONTO TO VL_DESCONTO_X");
+    mensagens::fila_sim_nao(true);
+    mensagens::fila_texto(QString("Engano"));
+    EXPECT_ANY_THROW(j.mnu_arq_cancelClick());
+    ASSERT_EQ(conta("PEDVEN_CANCEL"), 1);
+
+    ASSERT_EQ(j.sg1->rowCount(), static_cast<int>(j.ar_linhas.size()));
+    for (int i : j.ar_linhas) ASSERT_LT(static_cast<size_t>(i), j.ar_itens.size());
+    // The clerk goes on in the same window: nothing reads past the items.
+    j.sg1->setCurrentCell(1, 0);
+    j.sg1DblClick();
+    j.refresha_resumo();
+    EXPECT_GE(j.total_pedido(), 0);
+}
+
 TEST_F(ItensPedido, CancellingAFinishedOrderKeepsItsPayments) {
     const int id = sementes::pedven({.dthr = EMISSAO, .op_status_atend = 3,
                                      .dt_finalizacao = QDateTime(QDate(2020, 1, 1), QTime(8, 0))});
