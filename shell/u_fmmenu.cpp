@@ -1252,7 +1252,8 @@ void TfMMenu::logaire_usuario(const QString& email, const QString& senha) {
                         throw std::runtime_error(QString::fromUtf8("Resposta inválida do serviço web (%1)")
                                                      .arg(QString::fromStdString(r.erro_leitura))
                                                      .toStdString());
-                    r.campo("DS_ERRO");
+                    // An answer without DS_ERRO is as unreadable as one without ID_ERRO.
+                    (void)r.campo("DS_ERRO");
                     if (r.id_erro != 0) {
                         msg = "SENHA INCORRETA";
                     } else {

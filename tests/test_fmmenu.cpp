@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -351,6 +352,17 @@ TEST_F(VersaoInicio, AnyOtherVersionEntersTheOffLineMode) {
         EXPECT_TRUE(janela->Timer1.isActive());
         EXPECT_EQ(janela->StatusBar1->largura(4), 0);
         EXPECT_EQ(janela->StatusBar1->largura(6), 180);
+        // Panel 6 draws its "MODO OFF-LINE" in red.
+        janela->StatusBar1->resize(1400, 24);
+        const QImage barra = janela->StatusBar1->grab().toImage();
+        const QRect r6 = janela->StatusBar1->retangulo(6);
+        int vermelhos = 0;
+        for (int y = 0; y < barra.height(); ++y)
+            for (int x = r6.left(); x <= r6.right() && x < barra.width(); ++x) {
+                const QColor c = barra.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 80 && c.blue() < 80) ++vermelhos;
+            }
+        EXPECT_GT(vermelhos, 20);
         for (QAction* a : {janela->mnu_stt_refreshar, janela->mnu_log_refreshar}) {
             EXPECT_FALSE(a->isVisible());
             EXPECT_FALSE(a->isEnabled());
