@@ -45,6 +45,7 @@ TConsulta::TConsulta(Tdm* dono, int numero) : dono_(dono), numero_(numero) {}
 void TConsulta::Close() {
     if (q_) q_->finish();
     q_.reset();
+    colunas_.clear();
     aberta_ = false;
     fim_ = true;
 }
@@ -93,6 +94,7 @@ void TConsulta::bind_null(const QString& nome) { params_[nome] = QVariant(QMetaT
 void TConsulta::prepara() {
     if (q_) q_->finish();
     q_.reset();
+    colunas_.clear();
     aberta_ = false;
     fim_ = true;
     // A query opens the connection on its own when an inner operation
@@ -152,9 +154,15 @@ void TConsulta::Next() {
 
 int TConsulta::indice(const QString& nome) const {
     if (!q_ || fim_) throw ErroBanco(("Sem registro para ler o campo " + nome).toStdString());
-    const int i = q_->record().indexOf(nome);
-    if (i < 0) throw ErroBanco(("Campo não encontrado: " + nome).toStdString());
-    return i;
+    // The driver answers record() with a round trip for the column
+    // descriptions; read them once per statement.
+    if (colunas_.isEmpty()) {
+        const QSqlRecord rec = q_->record();
+        for (int i = 0; i < rec.count(); ++i) colunas_.insert(rec.fieldName(i).toUpper(), i);
+    }
+    const auto it = colunas_.constFind(nome.toUpper());
+    if (it == colunas_.cend()) throw ErroBanco(("Campo não encontrado: " + nome).toStdString());
+    return it.value();
 }
 
 QVariant TConsulta::campo(const QString& nome) const { return q_->value(indice(nome)); }

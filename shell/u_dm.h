@@ -4,6 +4,7 @@
 // connectivity probe's timer and the application state shared by all windows.
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -79,6 +80,7 @@ private:
     QString sql_;
     std::unique_ptr<QSqlQuery> q_;
     QVariantMap params_;
+    mutable QHash<QString, int> colunas_;
     bool aberta_ = false;
     bool fim_ = true;
 };
