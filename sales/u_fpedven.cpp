@@ -30,6 +30,7 @@
 #include "sales/u_imprime_comanda.h"
 #include "sales/u_fpedvenitem.h"
 #include "shell/u_dm.h"
+#include "shell/u_icones.h"
 #include "shell/u_funcoes.h"
 #include "shell/u_mensagens.h"
 
@@ -1367,6 +1368,8 @@ resultado_pedven abre_pedven(QWidget* dono, int id_pedven, int id_clifor, int id
     TfPedVen janela(dono);
     fPedVen = &janela;
     janela.setWindowTitle(id_pedven == 0 ? QStringLiteral("NOVA VENDA") : "VENDA Nº " + zeros6(id_pedven));
+    janela.setWindowIcon(icone_geral_16(128));
+    if (dono) janela.move(dono->x() + 2, dono->y() + 90);
     pv_id_pedven = id_pedven;
     pv_id_clifor = id_clifor;
     pv_tp_frete = tp_frete;

@@ -17,6 +17,7 @@
 
 #include "sales/u_novoclifor.h"
 #include "shell/u_dm.h"
+#include "shell/u_icones.h"
 #include "shell/u_mensagens.h"
 
 bool sc_confirmou = false;
@@ -386,13 +387,15 @@ bool TfSelCliFor::eventFilter(QObject* alvo, QEvent* e) {
     return QDialog::eventFilter(alvo, e);
 }
 
-escolha_clifor seleciona_clifor(QWidget* dono) {
+escolha_clifor seleciona_clifor(QWidget* dono, const QString& titulo) {
     escolha_clifor r;
     bool novo = false;
     {
         TfSelCliFor janela(dono);
         fSelCliFor = &janela;
-        janela.setWindowTitle("SELECIONAR CLIENTE");
+        janela.setWindowTitle(titulo);
+        janela.setWindowIcon(icone_geral_16(128));
+        if (dono) janela.move(dono->x() + 2, dono->y() + 90);
         janela.layout_recolhido();
         sc_confirmou = false;
         sc_novo_clifor = false;

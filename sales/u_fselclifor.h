@@ -106,4 +106,4 @@ struct escolha_clifor {
 // the customer chosen. When the clerk asked for a new customer it runs
 // cadastra_novo_clifor (at dono's left + 2, top + 77) and returns the
 // customer registered, if any. A database error propagates.
-escolha_clifor seleciona_clifor(QWidget* dono);
+escolha_clifor seleciona_clifor(QWidget* dono, const QString& titulo = QStringLiteral("SELECIONAR CLIENTE"));

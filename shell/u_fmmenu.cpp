@@ -32,6 +32,8 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "sales/u_fpedven.h"
+#include "sales/u_fselclifor.h"
 #include "shell/u_dm.h"
 #include "shell/u_funcoes.h"
 #include "shell/u_ini.h"
@@ -45,16 +47,6 @@ std::vector<dados_arrpend> ar_blocos_ret;
 int blocos_por_linha_ent = 0;
 int blocos_por_linha_ret = 0;
 bool ctrl_pressionado = false;
-
-// The pictures are compiled into the static library; a static library's
-// resources must be registered by hand before the first use.
-static void registra_recursos() {
-    static const bool feito = [] {
-        Q_INIT_RESOURCE(icones);
-        return true;
-    }();
-    (void)feito;
-}
 
 
 namespace {
@@ -116,12 +108,7 @@ int texto_para_int(const QString& t, const char* o_que) {
     return v;
 }
 
-QPixmap imagem(const QString& caminho) {
-    registra_recursos();
-    QPixmap p;
-    if (QFile::exists(caminho)) p.load(caminho);
-    return p;
-}
+QPixmap imagem(const QString& caminho) { return imagem_recurso(caminho); }
 
 // Draws the grid's icons over the default drawing and gives each row its
 // font colour, also on the highlighted row.
@@ -152,20 +139,6 @@ TImagem::TImagem(QWidget* parent, const QPixmap& imagem) : QWidget(parent), imag
 void TImagem::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawPixmap(0, 0, imagem_);
-}
-
-// ---------------------------------------------------------------- pictures
-
-QIcon icone_geral_16(int indice) {
-    registra_recursos();
-    const QString c = QStringLiteral(":/icones/16/%1.png").arg(indice);
-    return QFile::exists(c) ? QIcon(c) : QIcon();
-}
-
-QIcon icone_geral_32(int indice) {
-    registra_recursos();
-    const QString c = QStringLiteral(":/icones/32/%1.png").arg(indice);
-    return QFile::exists(c) ? QIcon(c) : QIcon();
 }
 
 // ---------------------------------------------------------------- version
@@ -1648,9 +1621,31 @@ void TfMMenu::apos_pedven_novo(bool alterou) {
     tmr_refresha_quadros.start();
 }
 
-// The customer search and the order window are not part of this build:
-// the hand-over chooses no customer and changes nothing.
-cliente_nova_venda TfMMenu::escolhe_cliente_nova_venda(int) { return {}; }
-bool TfMMenu::abre_pedven_novo(int, const cliente_nova_venda&) { return false; }
-fechamento_pedven TfMMenu::abre_pedven_quadro(const dados_arrpend&) { return {}; }
-bool TfMMenu::abre_pedven_grid(const dados_sg1&) { return false; }
+cliente_nova_venda TfMMenu::escolhe_cliente_nova_venda(int tipo) {
+    const escolha_clifor e = seleciona_clifor(
+        this, tipo == 0 ? QStringLiteral("NOVA ENTREGA - DEFINIR CLIENTE")
+                        : QStringLiteral("NOVA VENDA (RETIRADA) - DEFINIR CLIENTE"));
+    if (!e.confirmou) return {};
+    return {e.id_clifor, e.id_tabpreco};
+}
+
+bool TfMMenu::abre_pedven_novo(int tipo, const cliente_nova_venda& cliente) {
+    return abre_pedven(this, 0, cliente.id_clifor, cliente.id_tabpreco, tipo, 1, 1).alterou;
+}
+
+fechamento_pedven TfMMenu::abre_pedven_quadro(const dados_arrpend& bloco) {
+    // A tile leaves the price table as it was; the order brings its own.
+    const resultado_pedven r = abre_pedven(this, bloco.id_pedven, bloco.id_clifor, pv_id_tabpreco,
+                                           bloco.tp_frete, 1, 1);
+    fechamento_pedven f;
+    f.alterou = r.alterou;
+    f.mudou_frete = r.tp_frete != bloco.tp_frete;
+    f.fechou = r.fechou;
+    return f;
+}
+
+bool TfMMenu::abre_pedven_grid(const dados_sg1& linha) {
+    return abre_pedven(this, linha.id_pedven, linha.id_clifor, pv_id_tabpreco, linha.tp_frete,
+                       linha.op_status, linha.op_status_atend)
+        .alterou;
+}

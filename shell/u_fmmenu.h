@@ -2,6 +2,7 @@
 // The main window: the sign-in screen (state 1) and the sales board with the
 // last-sales grid (state 2), their menus, tool bar, message line, status bar
 // and the one-shot timers that defer work.
+#include "shell/u_icones.h"
 #include <QIcon>
 #include <QMainWindow>
 #include <QPixmap>
@@ -26,15 +27,6 @@ class QStackedWidget;
 class QTableWidget;
 class QToolBar;
 class QToolButton;
-
-// ---- pictures ----------------------------------------------------------------
-
-// Window, menu and grid icons by their index in the general 16-pixel list
-// (128 pick-up, 132 delivery, 135 awaiting upload, 136 uploaded, ...). An
-// index without a picture gives an empty icon.
-QIcon icone_geral_16(int indice);
-// The 32-pixel pictures of the top tool bar (same indexes).
-QIcon icone_geral_32(int indice);
 
 // ---- installed version -----------------------------------------------------------
 

@@ -318,8 +318,7 @@ TEST_F(Quadros, ClickingATileReachesItsOrderAndF6F7ReachTheNewSale) {
                       Qt::NoModifier);
     QApplication::sendEvent(lb, &solta);
     EXPECT_TRUE(solta.isAccepted());
-    // Until the order window is wired the tile opens nothing and changes
-    // nothing.
+    // With the order window closed unchanged, nothing is rebuilt.
     janela->abreVend_Pend_Ent(lb);
     janela->mnu_log_arq_novaven_entClick();
     janela->mnu_log_arq_novaven_retClick();
