@@ -2,6 +2,7 @@
 #include <QFileInfo>
 
 #include "platform/u_instancia.h"
+#include "platform/u_sinais.h"
 #include "shell/u_dm.h"
 #include "shell/u_fmmenu.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
 
     dm = new Tdm(&app);
     const bool base_ok = dm->DataModuleCreate();
+    encerra_por_sinal();
 
     fMMenu = new TfMMenu();
     // After a failed database test the window is created but the loop ends

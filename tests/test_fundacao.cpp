@@ -249,8 +249,17 @@ TEST(InstanciaUnica, SecondCopyEndsWithCodeOneWhileTheFirstRuns) {
     terceiro.waitForFinished();
 
     EXPECT_EQ(primeiro.state(), QProcess::Running);
-    primeiro.kill();
-    primeiro.waitForFinished();
+    // A shutdown's SIGTERM closes the program as the clerk would: it ends
+    // normally and the window writes its geometry on the way out.
+    primeiro.terminate();
+    const bool terminou = primeiro.waitForFinished(15000);
+    if (!terminou) primeiro.kill();
+    ASSERT_TRUE(terminou);
+    EXPECT_EQ(primeiro.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(primeiro.exitCode(), 0);
+    define_caminho_ini(dir.filePath("ZIRMOAtend.ini"));
+    EXPECT_FALSE(le_ini("Preferences", "MainForm_Width").isEmpty());
+    define_caminho_ini(QString());
 }
 
 TEST_F(Schema, ARowThatFailsWhileFetchingIsAnErrorNotTheEndOfTheRows) {
