@@ -33,6 +33,9 @@ QString url_ws() {
 
 QString url_raiz_ws() {
     const QString base = url_ws();
+    // The base address without its final "ws/" segment.
+    if (base.endsWith(QLatin1String("/ws/"))) return base.left(base.size() - 3);
+    // An address of another shape: the host's root.
     const int esquema = base.indexOf("://");
     const int barra = base.indexOf('/', esquema < 0 ? 0 : esquema + 3);
     return barra < 0 ? base + "/" : base.left(barra + 1);
@@ -48,6 +51,13 @@ void TConsulta::Close() {
     colunas_.clear();
     aberta_ = false;
     fim_ = true;
+    interrompida_ = false;
+}
+
+void TConsulta::fecha_pela_conexao() {
+    const bool no_meio = aberta_ && !fim_;
+    Close();
+    interrompida_ = no_meio;
 }
 
 void TConsulta::SQL(const QString& texto) {
@@ -97,6 +107,7 @@ void TConsulta::prepara() {
     colunas_.clear();
     aberta_ = false;
     fim_ = true;
+    interrompida_ = false;
     // A query opens the connection on its own when an inner operation
     // closed it.
     if (!dono_->conectado()) dono_->conectaire();
@@ -148,6 +159,10 @@ void TConsulta::Commit() {
 }
 
 void TConsulta::Next() {
+    // Rows cut off by a disconnection in the middle of a read must not look
+    // like the end of the rows.
+    if (interrompida_)
+        throw ErroBanco("Consulta fechada pela desconexão do banco de dados antes do fim dos registros");
     if (!q_ || fim_) return;
     busca();
 }
@@ -233,26 +248,34 @@ bool Tdm::DataModuleCreate() {
     grava_ini("Preferences", "FirstAccess", "1");
     id_unidade_estacao_ini = le_ini("InfoDispositivo", "ID_UNIDADE_ESTACAO", "");
     bool ok = true;
-    desconectaire();
-    // The administrator's password is a setting of the installation, never
-    // part of the program.
-    configura_conexao(le_ini("Database", "HostDB", ""), le_ini("Database", "PathDB", ""),
-                      le_ini("Database", "PassDB", ""));
-    try {
-        conectaire();
+    // The connection is set up and tested only on a station installed with
+    // its identity; without it the connection stays unconfigured.
+    if (!id_unidade_estacao_ini.isEmpty()) {
         desconectaire();
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    if (!ok) {
-        mensagens::mostra_aviso(nullptr, QString::fromUtf8(MSG_SEM_BASE));
-        try { desconectaire(); } catch (...) {}
+        // The administrator's password is a setting of the installation,
+        // never part of the program.
+        configura_conexao(le_ini("Database", "HostDB", ""), le_ini("Database", "PathDB", ""),
+                          le_ini("Database", "PassDB", ""));
+        try {
+            conectaire();
+            desconectaire();
+        } catch (const std::exception&) {
+            ok = false;
+        }
+        if (!ok) {
+            mensagens::mostra_aviso(nullptr, QString::fromUtf8(MSG_SEM_BASE));
+            try { desconectaire(); } catch (...) {}
+        }
     }
     estado_app = 1;
     return ok;
 }
 
 bool Tdm::conectado() const { return conn_.isOpen(); }
+
+void Tdm::fecha_consultas() {
+    for (TConsulta* q : {&MySQL1, &MySQL2, &MySQL3, &MySQL4, &MySQL5}) q->fecha_pela_conexao();
+}
 
 void Tdm::conectaire() {
     if (conn_.isOpen()) return;
@@ -268,7 +291,7 @@ void Tdm::desconectaire() {
     // away the work the transaction holds.
     if (em_transacao_) return;
     if (!conn_.isOpen()) return;
-    MySQL1.Close(); MySQL2.Close(); MySQL3.Close(); MySQL4.Close(); MySQL5.Close();
+    fecha_consultas();
     conn_.close();
 }
 
@@ -320,7 +343,7 @@ void Tdm::inicia_transacao() {
 
 void Tdm::confirma_transacao() {
     if (!em_transacao_) return;
-    MySQL1.Close(); MySQL2.Close(); MySQL3.Close(); MySQL4.Close(); MySQL5.Close();
+    fecha_consultas();
     const bool ok = conn_.commit();
     if (!ok) {
         const QString e = texto_erro(conn_.lastError());
@@ -333,7 +356,7 @@ void Tdm::confirma_transacao() {
 
 void Tdm::desfaz_transacao() {
     if (!em_transacao_) return;
-    MySQL1.Close(); MySQL2.Close(); MySQL3.Close(); MySQL4.Close(); MySQL5.Close();
+    fecha_consultas();
     conn_.rollback();
     em_transacao_ = false;
 }

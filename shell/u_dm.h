@@ -54,7 +54,10 @@ public:
     void Commit();   // ends the pair's work; a no-op inside an explicit transaction
 
     bool eof() const { return fim_; }
-    void Next();
+    void Next();  // throws when a disconnection cut the rows off
+    // Closed by the connection going away (desconectaire, the end of a
+    // transaction): a read still in its rows then fails on its next Next().
+    void fecha_pela_conexao();
     bool ativo() const { return aberta_; }
     int numero() const { return numero_; }
 
@@ -83,6 +86,7 @@ private:
     mutable QHash<QString, int> colunas_;
     bool aberta_ = false;
     bool fim_ = true;
+    bool interrompida_ = false;
 };
 
 class Tdm : public QObject {
@@ -91,9 +95,10 @@ public:
     explicit Tdm(QObject* parent = nullptr);
     ~Tdm() override;
 
-    // Start-up: FirstAccess, station id, connection settings, connection
-    // test. Returns false when the test failed (the message has been shown
-    // and the application told to end).
+    // Start-up: FirstAccess, station id and, on a station installed with
+    // its id, connection settings and connection test. Returns false when
+    // the test failed (the message has been shown and the application told
+    // to end).
     bool DataModuleCreate();
 
     // Connection settings, also used by the tests to point at a database.
@@ -125,6 +130,7 @@ public:
     QTimer tmr_chkweb;
 
 private:
+    void fecha_consultas();
     QString le_parametro(const QString& sql, const std::function<void(TConsulta&)>& liga, const QString& padrao);
 
     QString nome_conexao_;

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "platform/u_instancia.h"
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
 #include "support/base_teste.h"
@@ -71,10 +72,39 @@ TEST_F(Schema, ContainingIgnoresLetterCase) {
 }
 
 TEST_F(Schema, PaymentMethodsComeWithTheDatabase) {
+    // The order window shows these names and the finishing writes these ids.
+    const char* const nomes[] = {"Dinheiro",      "PIX",   "Cartão Débito", "Cartão Crédito à Vista",
+                                 "Cartão Crédito Parcelado", "Vale Refeição", "Cheque", "Prazo",
+                                 "Permuta",       "Cortesia", "Outros"};
     EXPECT_EQ(conta("FORMAPAGTO"), 11);
-    EXPECT_EQ(valor("SELECT DS_FORMAPAGTO FROM FORMAPAGTO WHERE ID_FORMAPAGTO = 4").toString(),
-              QString::fromUtf8("Cartão Crédito à Vista"));
-    EXPECT_EQ(valor("SELECT DS_FORMAPAGTO FROM FORMAPAGTO WHERE ID_FORMAPAGTO = 11").toString(), "Outros");
+    for (int id = 1; id <= 11; ++id)
+        EXPECT_EQ(valor(QString("SELECT DS_FORMAPAGTO FROM FORMAPAGTO WHERE ID_FORMAPAGTO = %1").arg(id)).toString(),
+                  QString::fromUtf8(nomes[id - 1]))
+            << id;
+}
+
+TEST_F(Schema, ADisconnectionInTheMiddleOfARowsReadIsAnErrorNotTheEndOfTheRows) {
+    sql("INSERT INTO CIDADE (ID_CIDADE, ID_ESTADO, DS_CIDADE) VALUES (1, 1, 'A')");
+    sql("INSERT INTO CIDADE (ID_CIDADE, ID_ESTADO, DS_CIDADE) VALUES (2, 1, 'B')");
+    sql("INSERT INTO CIDADE (ID_CIDADE, ID_ESTADO, DS_CIDADE) VALUES (3, 1, 'C')");
+    dm->MySQL1.SQL("SELECT ID_CIDADE FROM CIDADE ORDER BY 1;");
+    dm->MySQL1.Open();
+    ASSERT_FALSE(dm->MySQL1.eof());
+    // An inner operation brackets itself and closes the connection.
+    EXPECT_EQ(dm->veire_parametro("pID_UNIDADE", ""), "1");
+    EXPECT_THROW(dm->MySQL1.Next(), ErroBanco);
+
+    // A read that ran to its end, or a fresh statement, is not affected.
+    dm->MySQL1.SQL("SELECT ID_CIDADE FROM CIDADE ORDER BY 1;");
+    dm->MySQL1.Open();
+    int lidas = 0;
+    while (!dm->MySQL1.eof()) {
+        ++lidas;
+        dm->MySQL1.Next();
+    }
+    EXPECT_EQ(lidas, 3);
+    dm->desconectaire();
+    EXPECT_NO_THROW(dm->MySQL1.Next());
 }
 
 TEST_F(Schema, Win1252TextsRoundTripAndForeignCharactersFailLoudly) {
@@ -149,6 +179,7 @@ TEST_F(Parametros, UnreachableDatabaseGivesTheDefaultSilently) {
 using Inicio = BaseTeste;
 
 TEST_F(Inicio, FailedDatabaseTestShowsTheExactMessageAndStillSetsState) {
+    grava_ini("InfoDispositivo", "ID_UNIDADE_ESTACAO", "42");
     grava_ini("Database", "HostDB", "");
     grava_ini("Database", "PathDB", pasta() + "/falta.fdb");
     estado_app = 0;
@@ -157,6 +188,18 @@ TEST_F(Inicio, FailedDatabaseTestShowsTheExactMessageAndStillSetsState) {
     EXPECT_EQ(mensagens::registros()[0].texto,
               QString::fromUtf8("Não foi encontrada base de dados \rPor favor, verifique a conexão com a rede local.\r\r"
                                 "Se necessário, contate o administrador do sistema."));
+    EXPECT_EQ(estado_app, 1);
+}
+
+TEST_F(Inicio, WithoutTheStationIdTheConnectionIsNeitherSetUpNorTested) {
+    grava_ini("Preferences", "FirstAccess", "0");
+    grava_ini("Database", "HostDB", "");
+    grava_ini("Database", "PathDB", pasta() + "/falta.fdb");
+    estado_app = 0;
+    EXPECT_TRUE(dm->DataModuleCreate());
+    EXPECT_TRUE(mensagens::registros().empty());
+    EXPECT_EQ(le_ini("Preferences", "FirstAccess"), "1");
+    EXPECT_EQ(id_unidade_estacao_ini, "");
     EXPECT_EQ(estado_app, 1);
 }
 
@@ -218,7 +261,9 @@ TEST(InstanciaUnica, SecondCopyEndsWithCodeOneWhileTheFirstRuns) {
     {
         QFile ini(dir.filePath("ZIRMOAtend.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QString("[Database]\nHostDB=\nPathDB=%1\n").arg(dir.filePath("base.fdb")).toUtf8());
+        ini.write(QString("[InfoDispositivo]\nID_UNIDADE_ESTACAO=1\n[Database]\nHostDB=\nPathDB=%1\n")
+                      .arg(dir.filePath("base.fdb"))
+                      .toUtf8());
     }
 
     QProcess primeiro;
@@ -260,6 +305,20 @@ TEST(InstanciaUnica, SecondCopyEndsWithCodeOneWhileTheFirstRuns) {
     define_caminho_ini(dir.filePath("ZIRMOAtend.ini"));
     EXPECT_FALSE(le_ini("Preferences", "MainForm_Width").isEmpty());
     define_caminho_ini(QString());
+}
+
+TEST(InstanciaUnica, ALinkPlantedUnderTheLockNameIsNotFollowed) {
+    QTemporaryDir dir;
+    const QByteArray anterior = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());
+    const QString alvo = dir.filePath("alvo");
+    ASSERT_TRUE(QFile::link(alvo, dir.filePath("ZIRMOTesteLink.instancia.lock")));
+    EXPECT_FALSE(ja_executando("ZIRMOTesteLink"));
+    EXPECT_FALSE(QFile::exists(alvo));
+    if (anterior.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", anterior);
 }
 
 TEST_F(Schema, ARowThatFailsWhileFetchingIsAnErrorNotTheEndOfTheRows) {
