@@ -16,7 +16,9 @@ std::string pasta_travas() {
 
 bool ja_executando(const std::string& nome) {
     const std::string caminho = pasta_travas() + "/" + nome + ".instancia.lock";
-    const int fd = open(caminho.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A link planted under the lock's name is never followed (the folder
+    // may be the shared /tmp).
+    const int fd = open(caminho.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     // A lock that cannot even be created counts as "not running", as the
     // guard must never keep the only instance from starting.
     if (fd < 0) return false;

@@ -91,7 +91,9 @@ resposta_web le_resposta_web(const std::string& texto, const QString& script) {
         r.raiz = json_web::parse(texto);
     } catch (const json_web::parse_error& e) {
         r.falha = falha_web::json_invalido;
-        r.erro_leitura = e.what();
+        // Only the position: the parser's own text quotes the answer around
+        // the fault, and answers carry keys and passwords.
+        r.erro_leitura = "invalid JSON at byte " + std::to_string(e.byte);
         return r;
     }
 

@@ -78,7 +78,7 @@ struct resposta_web {
     json_web objeto;                       // the answer object (null when not found)
     qint64 id_erro = -1;                   // ID_ERRO when read, else -1
     QString ds_erro;                       // DS_ERRO when present as a text, else empty
-    std::string erro_leitura;              // parser's or reader's message for json_invalido / sem_objeto / sem_id_erro
+    std::string erro_leitura;              // why json_invalido / sem_objeto / sem_id_erro; never quotes the answer
 
     // A field of the answer object; throws when the object lacks it (a
     // missing field is an error of the exchange, as the caller decides).

@@ -125,6 +125,34 @@ INSTANTIATE_TEST_SUITE_P(
                      falha_web::sem_id_erro, -1, "", false}),
     [](const ::testing::TestParamInfo<CasoResposta>& i) { return std::string(i.param.nome); });
 
+TEST(WebRespostaLeitura, AnUnreadableAnswerIsNeverQuotedInTheReason) {
+    // A truncated sign-in answer: its password must not reach an error box.
+    const resposta_web r = le_resposta_web(R"([{"ID_ERRO":0,"DS_ERRO":"","DS_PASSWORD":"segredo-123)",
+                                           "getPassUsr.php");
+    EXPECT_EQ(r.falha, falha_web::json_invalido);
+    EXPECT_FALSE(r.erro_leitura.empty());
+    EXPECT_EQ(r.erro_leitura.find("segredo"), std::string::npos) << r.erro_leitura;
+    const resposta_web html = le_resposta_web("<html>chave-secreta</html>", "cadCliFor.php");
+    EXPECT_EQ(html.falha, falha_web::json_invalido);
+    EXPECT_EQ(html.erro_leitura.find("html"), std::string::npos) << html.erro_leitura;
+}
+
+TEST(WebEndereco, PasswordRecoveryDropsOnlyTheFinalWsSegment) {
+    const std::optional<std::string> anterior =
+        std::getenv("ZIRMO_URL_WS") ? std::optional<std::string>(std::getenv("ZIRMO_URL_WS")) : std::nullopt;
+    setenv("ZIRMO_URL_WS", "https://servico.exemplo.com.br/app/ws/", 1);
+    EXPECT_EQ(url_script("getPassUsr.php"), "https://servico.exemplo.com.br/app/ws/getPassUsr.php");
+    EXPECT_EQ(url_script_raiz("sendMailRedPassFromDesk.php"),
+              "https://servico.exemplo.com.br/app/sendMailRedPassFromDesk.php");
+    setenv("ZIRMO_URL_WS", "https://servico.exemplo.com.br/ws/", 1);
+    EXPECT_EQ(url_script_raiz("sendMailRedPassFromDesk.php"),
+              "https://servico.exemplo.com.br/sendMailRedPassFromDesk.php");
+    if (anterior)
+        setenv("ZIRMO_URL_WS", anterior->c_str(), 1);
+    else
+        unsetenv("ZIRMO_URL_WS");
+}
+
 TEST(WebRespostaCampo, MissingFieldOfTheAnswerObjectIsAnError) {
     const resposta_web r = le_resposta_web(R"([{"ID_ERRO":0,"NR_VERSAO":"01020300"}])", "getPassUsr.php");
     ASSERT_TRUE(r.ok);
