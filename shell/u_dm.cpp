@@ -1,6 +1,7 @@
 #include "shell/u_dm.h"
 
 #include <QAtomicInt>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <cmath>
@@ -48,6 +49,7 @@ TConsulta::TConsulta(Tdm* dono, int numero) : dono_(dono), numero_(numero) {}
 void TConsulta::Close() {
     if (q_) q_->finish();
     q_.reset();
+    linha_.reset();
     colunas_.clear();
     aberta_ = false;
     fim_ = true;
@@ -55,7 +57,7 @@ void TConsulta::Close() {
 }
 
 void TConsulta::fecha_pela_conexao() {
-    const bool no_meio = aberta_ && !fim_;
+    const bool no_meio = aberta_ && !fim_ && q_;
     Close();
     interrompida_ = no_meio;
 }
@@ -104,6 +106,7 @@ void TConsulta::bind_null(const QString& nome) { params_[nome] = QVariant(QMetaT
 void TConsulta::prepara() {
     if (q_) q_->finish();
     q_.reset();
+    linha_.reset();
     colunas_.clear();
     aberta_ = false;
     fim_ = true;
@@ -138,10 +141,27 @@ void TConsulta::busca() {
     }
 }
 
+namespace {
+// INSERT, UPDATE (also UPDATE OR INSERT), DELETE and MERGE: at most one row
+// comes back, through RETURNING.
+bool eh_escrita(const QString& sql) {
+    static const QRegularExpression inicio(QStringLiteral("^\\s*(INSERT|UPDATE|DELETE|MERGE)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return inicio.match(sql).hasMatch();
+}
+}  // namespace
+
 void TConsulta::Open() {
     prepara();
     aberta_ = true;
     busca();
+    if (eh_escrita(sql_)) {
+        // The driver keeps a write that returns a row uncommitted until its
+        // statement is released; release it now and keep the row.
+        if (!fim_) linha_ = q_->record();
+        q_->finish();
+        q_.reset();
+    }
 }
 
 void TConsulta::ExecSQL() {
@@ -163,16 +183,22 @@ void TConsulta::Next() {
     // like the end of the rows.
     if (interrompida_)
         throw ErroBanco("Consulta fechada pela desconexão do banco de dados antes do fim dos registros");
+    if (linha_) {
+        linha_.reset();
+        colunas_.clear();
+        fim_ = true;
+        return;
+    }
     if (!q_ || fim_) return;
     busca();
 }
 
 int TConsulta::indice(const QString& nome) const {
-    if (!q_ || fim_) throw ErroBanco(("Sem registro para ler o campo " + nome).toStdString());
+    if (fim_ || (!q_ && !linha_)) throw ErroBanco(("Sem registro para ler o campo " + nome).toStdString());
     // The driver answers record() with a round trip for the column
     // descriptions; read them once per statement.
     if (colunas_.isEmpty()) {
-        const QSqlRecord rec = q_->record();
+        const QSqlRecord rec = linha_ ? *linha_ : q_->record();
         for (int i = 0; i < rec.count(); ++i) colunas_.insert(rec.fieldName(i).toUpper(), i);
     }
     const auto it = colunas_.constFind(nome.toUpper());
@@ -180,8 +206,14 @@ int TConsulta::indice(const QString& nome) const {
     return it.value();
 }
 
-QVariant TConsulta::campo(const QString& nome) const { return q_->value(indice(nome)); }
-bool TConsulta::campo_nulo(const QString& nome) const { return q_->isNull(indice(nome)); }
+QVariant TConsulta::campo(const QString& nome) const {
+    const int i = indice(nome);
+    return linha_ ? linha_->value(i) : q_->value(i);
+}
+bool TConsulta::campo_nulo(const QString& nome) const {
+    const int i = indice(nome);
+    return linha_ ? linha_->isNull(i) : q_->isNull(i);
+}
 QString TConsulta::campo_texto(const QString& nome) const {
     const QVariant v = campo(nome);
     return v.isNull() ? QString("") : v.toString();

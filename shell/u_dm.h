@@ -8,12 +8,14 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QTime>
 #include <QTimer>
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class Tdm;
@@ -49,7 +51,11 @@ public:
     void bind_datahora(const QString& nome, const QDateTime& valor);
     void bind_null(const QString& nome);
 
-    void Open();     // runs a select (or an insert with RETURNING) and positions on the first row
+    // Runs a select and positions on the first row. An insert or update
+    // with RETURNING is committed at once (outside an explicit
+    // transaction), its one row kept for reading, so the next statement of
+    // another pair already sees the new row.
+    void Open();
     void ExecSQL();  // runs a statement that returns no rows
     void Commit();   // ends the pair's work; a no-op inside an explicit transaction
 
@@ -82,6 +88,8 @@ private:
     int numero_;
     QString sql_;
     std::unique_ptr<QSqlQuery> q_;
+    // The row of a write with RETURNING, kept after its statement ended.
+    std::optional<QSqlRecord> linha_;
     QVariantMap params_;
     mutable QHash<QString, int> colunas_;
     bool aberta_ = false;

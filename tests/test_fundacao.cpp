@@ -29,6 +29,35 @@ TEST_F(Schema, NewOrderGetsActiveStatusAndItsIdBack) {
     EXPECT_EQ(valor(QString("SELECT OP_STATUS FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id)).toInt(), 1);
 }
 
+TEST_F(Schema, AnInsertWithReturningIsCommittedBeforeTheNextStatementOfAnotherPair) {
+    // Insert, read the new id, commit the pair, copy the id on another pair:
+    // the copy must find the row.
+    dm->MySQL2.SQL("INSERT INTO PEDVEN (TP_FRETE) VALUES (0) RETURNING ID_PEDVEN_L;");
+    dm->MySQL2.Open();
+    ASSERT_FALSE(dm->MySQL2.eof());
+    const int id = dm->MySQL2.campo_int("ID_PEDVEN_L");
+    dm->MySQL2.Commit();
+    EXPECT_EQ(dm->MySQL2.campo_int("id_pedven_l"), id) << "the returned row stays readable";
+    dm->MySQL4.SQL("UPDATE PEDVEN SET ID_PEDVEN_LPK = :ID WHERE ID_PEDVEN_L = :ID;");
+    dm->MySQL4.bind_int("ID", id);
+    dm->MySQL4.ExecSQL();
+    dm->MySQL4.Commit();
+    dm->MySQL2.Next();
+    EXPECT_TRUE(dm->MySQL2.eof());
+    dm->desconectaire();
+    EXPECT_EQ(valor(QString("SELECT ID_PEDVEN_LPK FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id)).toInt(), id);
+
+    // Inside a transaction the insert still waits for the transaction.
+    {
+        TTransacao t(dm);
+        dm->MySQL2.SQL("INSERT INTO PEDVEN (TP_FRETE) VALUES (1) RETURNING ID_PEDVEN_L;");
+        dm->MySQL2.Open();
+        EXPECT_GT(dm->MySQL2.campo_int("ID_PEDVEN_L"), id);
+    }
+    dm->desconectaire();
+    EXPECT_EQ(conta("PEDVEN"), 1);
+}
+
 TEST_F(Schema, SyncStepsGetAscendingIdsAndStartPending) {
     sql("INSERT INTO SYNC_PATH (ID_UNIDADE_ESTACAO, OP_SENTIDO, NR_PASSADA, DT_MOVIMENTO) VALUES (5, 1, 1, '2026-01-02')");
     sql("INSERT INTO SYNC_PATH (ID_UNIDADE_ESTACAO, OP_SENTIDO, NR_PASSADA, DT_MOVIMENTO) VALUES (5, 0, 1, '2026-01-01')");
