@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -336,6 +337,14 @@ public:
         switch (ev->type()) {
         case QEvent::KeyPress:
             return tecla_pressionada(static_cast<QKeyEvent*>(ev));
+        case QEvent::InputMethod: {
+            // Text composed by an input method (dead keys, an on-screen
+            // keyboard) goes through the formatter like typed keys; the
+            // mask never shows uncommitted text.
+            const QString texto = static_cast<QInputMethodEvent*>(ev)->commitString();
+            for (QChar c : texto) caractere_digitado(c);
+            return true;
+        }
         case QEvent::KeyRelease:
             if (tipo_ == formatador::data) tecla_solta(static_cast<QKeyEvent*>(ev));
             return false;
@@ -368,23 +377,31 @@ private:
         grava_estado(edit_, antes, inicia_valor_dec(valor_dec, antes));
     }
 
-    bool tecla_pressionada(QKeyEvent* ke) {
-        const std::optional<QChar> c = caractere_da_tecla(ke);
-        if (!c) return false;
+    resultado_tecla formata(QChar c) {
         const estado_edit antes = le_estado(edit_);
         resultado_tecla r;
         switch (tipo_) {
-        case formatador::valor_centavos: r = formata_valor_centavos(valor_dec, antes, *c); break;
-        case formatador::valor_virgula: r = formata_valor_virgula(valor_dec, antes, *c); break;
-        case formatador::data: r = formata_data_kp(antes, *c); break;
-        case formatador::cpf: r = formata_cpf_kp(antes, *c); break;
-        case formatador::cnpj: r = formata_cnpj_kp(antes, *c); break;
-        case formatador::telefone: r = formata_telefone_kp(antes, *c); break;
-        case formatador::cep: r = formata_cep_kp(antes, *c); break;
+        case formatador::valor_centavos: r = formata_valor_centavos(valor_dec, antes, c); break;
+        case formatador::valor_virgula: r = formata_valor_virgula(valor_dec, antes, c); break;
+        case formatador::data: r = formata_data_kp(antes, c); break;
+        case formatador::cpf: r = formata_cpf_kp(antes, c); break;
+        case formatador::cnpj: r = formata_cnpj_kp(antes, c); break;
+        case formatador::telefone: r = formata_telefone_kp(antes, c); break;
+        case formatador::cep: r = formata_cep_kp(antes, c); break;
         }
         grava_estado(edit_, antes, r.edit);
+        return r;
+    }
+
+    bool tecla_pressionada(QKeyEvent* ke) {
+        const std::optional<QChar> c = caractere_da_tecla(ke);
+        if (!c) return false;
         // A key that goes through is inserted by the edit itself.
-        return r.engolida;
+        return formata(*c).engolida;
+    }
+
+    void caractere_digitado(QChar c) {
+        if (!formata(c).engolida) edit_->insert(QString(c));
     }
 
     void tecla_solta(QKeyEvent* ke) {

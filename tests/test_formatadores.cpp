@@ -2,6 +2,7 @@
 // few real key, focus and mouse events on a QLineEdit.
 #include <QApplication>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -326,6 +327,21 @@ TEST(FormatadoresEdit, TelefoneECelular) {
     EXPECT_EQ(ed.text(), "(11) 9876-5432");
     tecla(ed, Qt::Key_Left);
     EXPECT_EQ(ed.cursorPosition(), 13);
+}
+
+TEST(FormatadoresEdit, TextoDeMetodoDeEntradaPassaPeloFormatador) {
+    QLineEdit ed;
+    liga_formatador(&ed, formatador::cep);
+    digita(ed, "1234");
+    // A composed text (a dead key, an on-screen keyboard) is no way around
+    // the mask.
+    QInputMethodEvent composto(QString(), {});
+    composto.setCommitString(QString::fromUtf8("á56"));
+    QApplication::sendEvent(&ed, &composto);
+    EXPECT_EQ(ed.text(), "12345-6");
+    QInputMethodEvent pendente(QStringLiteral("x"), {});
+    QApplication::sendEvent(&ed, &pendente);
+    EXPECT_EQ(ed.text(), "12345-6");
 }
 
 TEST(FormatadoresEdit, TrocarDeFormatadorEDesligar) {
