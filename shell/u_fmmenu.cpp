@@ -100,6 +100,22 @@ QString minusculas_az(const QString& s) {
     return r;
 }
 
+// USUARIO.DS_EMAIL holds at most 150 characters of the database's character
+// set (WIN1252). A longer text, or one with a character outside that set, is
+// no stored e-mail; bound as a parameter it would only make the database
+// refuse the statement.
+bool cabe_em_ds_email(const QString& s) {
+    constexpr qsizetype TAM_DS_EMAIL = 150;
+    if (s.size() > TAM_DS_EMAIL) return false;
+    static const QString alem_latin1 = QString::fromUtf8("€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ");
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) continue;
+        if (!alem_latin1.contains(c)) return false;
+    }
+    return true;
+}
+
 int texto_para_int(const QString& t, const char* o_que) {
     bool ok = false;
     const int v = t.trimmed().toInt(&ok);
@@ -720,7 +736,7 @@ void TfMMenu::FormCreate() {
         Label12->setPalette(pal);
     }
     // 2: an empty or unreadable value takes the built-in default.
-    const QSize tela = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry().size()
+    const QSize tela = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().size()
                                                        : QSize(1280, 800);
     auto geo = [](const char* chave, int padrao) {
         bool ok = false;
@@ -1091,7 +1107,8 @@ void TfMMenu::StatusBar1DrawPanel(QPainter& p, int painel, const QRect& r) {
         p.fillRect(g, grad);
         if (pos_progresso > 0 && max_progresso > 0) {
             const int x = arred(static_cast<double>(w) * pos_progresso / max_progresso);
-            p.fillRect(QRect(QPoint(r.left() + 2, r.top() + 2), QPoint(r.left() + x - 2, r.bottom() - 2)),
+            // Up to left + x - 2, that column itself left out.
+            p.fillRect(QRect(QPoint(r.left() + 2, r.top() + 2), QPoint(r.left() + x - 3, r.bottom() - 2)),
                        QColor(13, 166, 36));
         }
         const int pct = max_progresso > 0 ? static_cast<int>(pos_progresso * 100.0 / max_progresso) : 0;
@@ -1134,7 +1151,17 @@ void TfMMenu::tmr_refreshaireTimer() {
 
 // ---------------------------------------------------------------- sign-in
 
+namespace {
+// The sign-in fields' key-press handlers see only keys that type a
+// character: a bare Shift, an arrow or a function key leaves the message.
+bool tecla_de_caractere(const QKeyEvent* e) {
+    const int k = e->key();
+    return !e->text().isEmpty() || k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape;
+}
+}  // namespace
+
 bool TfMMenu::ed_DS_EMAILKeyPress(QKeyEvent* e) {
+    if (!tecla_de_caractere(e)) return false;
     lbl_msg->clear();
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         btn_Acessar->click();
@@ -1144,6 +1171,7 @@ bool TfMMenu::ed_DS_EMAILKeyPress(QKeyEvent* e) {
 }
 
 bool TfMMenu::ed_DS_SENHAKeyPress(QKeyEvent* e) {
+    if (!tecla_de_caractere(e)) return false;
     lbl_msg->clear();
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         btn_AcessarClick();
@@ -1179,6 +1207,10 @@ void TfMMenu::logaire_usuario(const QString& email, const QString& senha) {
 
     QString msg;
     int id = 0;
+    if (!cabe_em_ds_email(email.trimmed())) {
+        mostra_msg(QString::fromUtf8("EMAIL NÃO CADASTRADO"));
+        return;
+    }
     {
         FimConexao fim;
         dm->conectaire();
@@ -1207,6 +1239,10 @@ void TfMMenu::logaire_usuario(const QString& email, const QString& senha) {
                 // Ask the web service for the user's current password.
                 auto& q2 = dm->MySQL2;
                 q2.Close();
+                // Only the unit's id and key are read. The station's PARAMETRO
+                // rows come empty with the database and nothing uses them;
+                // casting an empty one to an integer would refuse every
+                // sign-in that needs the web service.
                 q2.SQL("SELECT COALESCE((SELECT CAST(P2.DS_PARAMETRO AS INTEGER) FROM PARAMETRO P2 WHERE P2.ID_PARAMETRO = 'pID_UNIDADE'),0) AS pIDUNIDADE, "
                        "COALESCE((SELECT P2.DS_PARAMETRO FROM PARAMETRO P2 WHERE P2.ID_PARAMETRO = 'pCD_KEY_UNIDADE'),'') AS pCDKEYUNIDADE "
                        "FROM RDB$DATABASE;");
@@ -1261,7 +1297,7 @@ void TfMMenu::ed_DS_EMAILKeyUp(int tecla) {
         auto& q = dm->MySQL1;
         q.Close();
         const QString digitado = ed_DS_EMAIL->text();
-        if (digitado.isEmpty()) return;
+        if (digitado.isEmpty() || !cabe_em_ds_email(digitado)) return;
         const bool estava_conectado = dm->conectado();
         struct Fim {
             bool conectado;

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -226,10 +228,11 @@ TEST_F(MenuPrincipal, GeometryIsRestoredAndWrittenBack) {
 
 TEST_F(MenuPrincipal, WithoutGeometryTheWindowIsNeverSmallerThanItsMinimum) {
     cria();
+    const QSize tela = QGuiApplication::primaryScreen()->geometry().size();
     EXPECT_EQ(janela->x(), 2);
     EXPECT_EQ(janela->y(), 5);
-    EXPECT_GE(janela->width(), 971);
-    EXPECT_GE(janela->height(), 550);
+    EXPECT_EQ(janela->width(), std::max(971, tela.width() - 18));
+    EXPECT_EQ(janela->height(), std::max(550, tela.height() - 80));
 }
 
 TEST_F(MenuPrincipal, SignInPanelIsCentredOnTheWindow) {
@@ -268,6 +271,39 @@ TEST_F(MenuPrincipal, StatusBarFindsThePanelUnderTheMouse) {
     }
     // Right of panel 7 still counts as panel 7.
     EXPECT_EQ(sb->painel_em(soma + 20), 7);
+}
+
+TEST_F(MenuPrincipal, ProgressPanelDrawsItsBarUpToTheShareOfStepsStarted) {
+    cria();
+    const struct {
+        int pos, max, ultima_verde;
+        const char* texto;
+    } casos[] = {{1, 4, 42, "25%"}, {1, 3, 57, "33%"}, {0, 4, -1, "0%"}};
+    const QColor verde(13, 166, 36);
+    for (const auto& c : casos) {
+        QImage img(180, 40, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        janela->pos_progresso = c.pos;
+        janela->max_progresso = c.max;
+        {
+            QPainter p(&img);
+            janela->StatusBar1DrawPanel(p, 5, img.rect());
+        }
+        EXPECT_EQ(img.pixelColor(0, 10), QColor(128, 128, 128)) << c.texto;
+        EXPECT_EQ(img.pixelColor(1, 2), QColor(Qt::white)) << c.texto;
+        if (c.ultima_verde < 0) {
+            EXPECT_NE(img.pixelColor(2, 2), verde) << c.texto;
+            continue;
+        }
+        // From left + 2 up to, not including, left + x - 2; rows top + 2 to
+        // bottom - 2.
+        for (int y : {2, 37}) {
+            EXPECT_EQ(img.pixelColor(2, y), verde) << c.texto << " y " << y;
+            EXPECT_EQ(img.pixelColor(c.ultima_verde, y), verde) << c.texto << " y " << y;
+            EXPECT_NE(img.pixelColor(c.ultima_verde + 1, y), verde) << c.texto << " y " << y;
+        }
+        EXPECT_NE(img.pixelColor(2, 38), verde) << c.texto;
+    }
 }
 
 TEST_F(MenuPrincipal, SignInScreenPicture) {

@@ -137,6 +137,10 @@ void PrintTo(const CasoRecusa& c, std::ostream* os) { *os << c.nome; }
 
 class LoginRecusado : public Login, public ::testing::WithParamInterface<CasoRecusa> {};
 
+// Texts no stored e-mail can be: longer than the column, or with a character
+// the database's character set lacks.
+const std::string EMAIL_LONGO = std::string(151, 'a') + "@loja.com";
+
 TEST_P(LoginRecusado, ShowsItsMessageAndStaysSignedOut) {
     const CasoRecusa& c = GetParam();
     if (c.resposta) web->responde("getPassUsr.php", *c.resposta);
@@ -168,6 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasoRecusa{"email_desconhecido", "zeca@loja.com", "certa", std::nullopt, "EMAIL NÃO CADASTRADO", 0},
         CasoRecusa{"email_com_outra_caixa", "ANA@loja.com", "certa", std::nullopt, "EMAIL NÃO CADASTRADO", 0},
         CasoRecusa{"usuario_inativo", "bia@loja.com", "certa", std::nullopt, "USUÁRIO INATIVO", 0},
+        CasoRecusa{"email_maior_que_a_coluna", EMAIL_LONGO.c_str(), "certa", std::nullopt, "EMAIL NÃO CADASTRADO", 0},
+        CasoRecusa{"email_fora_do_conjunto", "łukasz@loja.com", "certa", std::nullopt, "EMAIL NÃO CADASTRADO", 0},
         CasoRecusa{"web_sem_resposta", "ana@loja.com", "errada", RespostaScript{200, " \r\n ", "text/plain"},
                    "ERRO (API WEB)", 1},
         CasoRecusa{"web_desconhece_usuario", "ana@loja.com", "errada",
@@ -294,6 +300,26 @@ TEST_F(Login, EnterInEitherFieldSignsInAndEscDoesNothing) {
     EXPECT_EQ(estado_app, 2);
 }
 
+TEST_F(Login, OnlyKeysThatTypeACharacterClearTheMessage) {
+    auto tecla = [](QWidget* w, int k, const QString& texto, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QKeyEvent ev(QEvent::KeyPress, k, m, texto);
+        QApplication::sendEvent(w, &ev);
+    };
+    for (QLineEdit* ed : {janela->ed_DS_EMAIL, janela->ed_DS_SENHA}) {
+        janela->mostra_msg("SENHA INCORRETA");
+        tecla(ed, Qt::Key_Shift, QString(), Qt::ShiftModifier);
+        tecla(ed, Qt::Key_Left, QString());
+        tecla(ed, Qt::Key_F6, QString());
+        EXPECT_EQ(msg(), "SENHA INCORRETA") << ed->objectName().toStdString();
+        tecla(ed, Qt::Key_X, "x");
+        EXPECT_EQ(msg(), "") << ed->objectName().toStdString();
+        janela->mostra_msg("SENHA INCORRETA");
+        tecla(ed, Qt::Key_Backspace, "\b");
+        EXPECT_EQ(msg(), "") << ed->objectName().toStdString();
+    }
+    EXPECT_EQ(estado_app, 1);
+}
+
 TEST_F(Login, SignOutReturnsToAnEmptySignInScreen) {
     entra("ana@loja.com", "certa");
     ASSERT_EQ(estado_app, 2);
@@ -356,6 +382,17 @@ TEST_F(CompletaEmail, TypedTextIsMatchedLiterally) {
     digita("x' OR '1'='1");
     EXPECT_EQ(janela->ed_DS_EMAIL->text(), "x' OR '1'='1");
     EXPECT_TRUE(mensagens::registros().empty());
+}
+
+TEST_F(CompletaEmail, TextNoStoredEmailCanBeIsLeftAloneWithoutAnError) {
+    for (const QString& t : {QString(151, 'a'), QString::fromUtf8("łukasz"), QString::fromUtf8("ana\xF0\x9F\x98\x80"),
+                             QString::fromUtf8("ana€")}) {
+        digita(t);
+        EXPECT_EQ(janela->ed_DS_EMAIL->text(), t);
+        EXPECT_TRUE(mensagens::registros().empty()) << mensagens::textos().join('|').toStdString();
+        mensagens::limpa_registros();
+    }
+    EXPECT_FALSE(dm->conectado());
 }
 
 TEST_F(CompletaEmail, NoMatchAndErasingLeaveTheTextAlone) {
