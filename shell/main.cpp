@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
 
 #include "platform/u_instancia.h"
 #include "platform/u_sinais.h"
@@ -21,13 +22,10 @@ int main(int argc, char** argv) {
     encerra_por_sinal();
 
     fMMenu = new TfMMenu();
-    // After a failed database test the window is created but the loop ends
-    // at once: the sign-in screen is never used.
-    if (!base_ok) {
-        delete fMMenu;
-        return 0;
-    }
     fMMenu->show();
+    // After a failed database test the loop ends at its first turn: the
+    // sign-in screen is never used.
+    if (!base_ok) QTimer::singleShot(0, &app, &QCoreApplication::quit);
     const int rc = app.exec();
     delete fMMenu;
     return rc;

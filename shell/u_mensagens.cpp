@@ -34,8 +34,10 @@ QString para_exibicao(const QString& t) {
 
 void caixa(QWidget* pai, Tipo tipo, const QString& texto, const QString& titulo) {
     auto& e = estado();
-    e.registros.push_back({tipo, titulo, texto});
-    if (e.teste) return;
+    if (e.teste) {
+        e.registros.push_back({tipo, titulo, texto});
+        return;
+    }
     const QString tt = titulo_ou_padrao(titulo);
     switch (tipo) {
         case Tipo::Erro: QMessageBox::critical(pai, tt, para_exibicao(texto)); break;
@@ -51,8 +53,8 @@ void mostra_erro(QWidget* pai, const QString& texto, const QString& titulo) { ca
 
 bool pergunta_sim_nao(QWidget* pai, const QString& texto, const QString& titulo) {
     auto& e = estado();
-    e.registros.push_back({Tipo::Pergunta, titulo, texto});
     if (e.teste) {
+        e.registros.push_back({Tipo::Pergunta, titulo, texto});
         if (e.sim_nao.empty()) return false;
         const bool r = e.sim_nao.front();
         e.sim_nao.pop_front();
@@ -69,8 +71,8 @@ bool pergunta_sim_nao(QWidget* pai, const QString& texto, const QString& titulo)
 std::optional<QString> pede_texto(QWidget* pai, const QString& titulo, const QString& rotulo,
                                   const QString& inicial) {
     auto& e = estado();
-    e.registros.push_back({Tipo::Entrada, titulo, rotulo});
     if (e.teste) {
+        e.registros.push_back({Tipo::Entrada, titulo, rotulo});
         if (e.textos.empty()) return std::nullopt;
         auto r = e.textos.front();
         e.textos.pop_front();
