@@ -30,6 +30,7 @@
 #include "sales/u_imprime_comanda.h"
 #include "sales/u_fpedvenitem.h"
 #include "shell/u_dm.h"
+#include "shell/u_visual.h"
 #include "shell/u_icones.h"
 #include "shell/u_funcoes.h"
 #include "shell/u_mensagens.h"
@@ -52,22 +53,6 @@ namespace {
 
 const QColor COR_ERRO(0xFF, 0x00, 0x00);
 const QColor COR_NAVY(0x00, 0x00, 0x80);
-
-void pinta(QLabel* l, const QColor& cor, bool negrito) {
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, cor);
-    l->setPalette(p);
-    QFont f = l->font();
-    f.setBold(negrito);
-    l->setFont(f);
-}
-
-QFrame* painel(const char* nome, QWidget* pai) {
-    auto* f = new QFrame(pai);
-    f->setObjectName(nome);
-    f->setFrameShape(QFrame::NoFrame);
-    return f;
-}
 
 QLabel* rotulo(const char* nome, const QString& texto, QWidget* pai) {
     auto* l = new QLabel(texto, pai);
@@ -148,14 +133,14 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     sb1->setWidgetResizable(true);
     sb1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sb1->setFixedWidth(446);
-    auto* esquerda = painel("Panel1", sb1);
+    auto* esquerda = painel_nomeado("Panel1", sb1);
     sb1->setWidget(esquerda);
     auto* l_esq = new QVBoxLayout(esquerda);
     l_esq->setContentsMargins(0, 0, 4, 0);
     l_esq->setSpacing(4);
     corpo->addWidget(sb1);
 
-    auto* Panel2 = painel("Panel2", esquerda);
+    auto* Panel2 = painel_nomeado("Panel2", esquerda);
     auto* l_p2 = new QGridLayout(Panel2);
     l_p2->setContentsMargins(0, 0, 0, 0);
     l_p2->setHorizontalSpacing(6);
@@ -174,13 +159,13 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     l_p2->addWidget(lbl_DT_EMISSAO, 0, 2, Qt::AlignRight);
     lbl_DT_FINALIZACAO = rotulo("lbl_DT_FINALIZACAO", QString(), Panel2);
     lbl_DT_FINALIZACAO->setToolTip(" Data e hora em que a venda foi finalizada (concluída) ");
-    pinta(lbl_DT_FINALIZACAO, COR_NAVY, false);
+    pinta_rotulo(lbl_DT_FINALIZACAO, COR_NAVY, false);
     l_p2->addWidget(lbl_DT_FINALIZACAO, 1, 2, Qt::AlignRight);
     l_p2->addWidget(rotulo(nullptr, "Cliente:", Panel2), 2, 0);
     lbl_ID_CLIFOR = rotulo("lbl_ID_CLIFOR", QString(), Panel2);
     l_p2->addWidget(lbl_ID_CLIFOR, 2, 1);
     st_NM_CLIFOR = rotulo("st_NM_CLIFOR", QString(), Panel2);
-    pinta(st_NM_CLIFOR, COR_NAVY, true);
+    pinta_rotulo(st_NM_CLIFOR, COR_NAVY, true);
     l_p2->addWidget(st_NM_CLIFOR, 3, 0, 1, 3);
     lbl_DS_ENDERECO = rotulo("lbl_DS_ENDERECO", QString(), Panel2);
     lbl_DS_ENDERECO->setMaximumWidth(392);
@@ -188,7 +173,7 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     l_p2->setColumnStretch(2, 1);
     l_esq->addWidget(Panel2);
 
-    Panel8 = painel("Panel8", esquerda);
+    Panel8 = painel_nomeado("Panel8", esquerda);
     auto* l_p8 = new QHBoxLayout(Panel8);
     l_p8->setContentsMargins(0, 0, 0, 0);
     rb_TP_FRETE_ENT = new QRadioButton("Entrega", Panel8);
@@ -204,7 +189,7 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     l_p8->addStretch(1);
     l_esq->addWidget(Panel8);
 
-    Panel7 = painel("Panel7", esquerda);
+    Panel7 = painel_nomeado("Panel7", esquerda);
     auto* l_p7 = new QGridLayout(Panel7);
     l_p7->setContentsMargins(0, 0, 0, 0);
     l_p7->setHorizontalSpacing(6);
@@ -229,7 +214,7 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     lbl_trc->setBuddy(rb_troco_no);
     lbl_troco_para = rotulo("lbl_troco_para", QString(), Panel7);
     lbl_troco = rotulo("lbl_troco", QString(), Panel7);
-    pinta(lbl_troco, COR_NAVY, true);
+    pinta_rotulo(lbl_troco, COR_NAVY, true);
     lbl_troco_para->hide();
     lbl_troco->hide();
     l_p7->addWidget(lbl_trc, 1, 0);
@@ -250,13 +235,13 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     l_esq->addWidget(ed_DS_OBSERVACOES);
 
     // Summary of the items shown.
-    pnResumo = painel("pnResumo", esquerda);
+    pnResumo = painel_nomeado("pnResumo", esquerda);
     auto* l_res = new QVBoxLayout(pnResumo);
     l_res->setContentsMargins(0, 2, 0, 2);
     l_res->setSpacing(0);
     auto linha_resumo = [&](const char* nome_linha, const QString& titulo, const char* nome_valor, bool negrito,
                             QLabel** valor) {
-        auto* linha = painel(nome_linha, pnResumo);
+        auto* linha = painel_nomeado(nome_linha, pnResumo);
         linha->setFixedHeight(22);
         auto* l = new QHBoxLayout(linha);
         l->setContentsMargins(8, 0, 8, 0);
@@ -265,8 +250,8 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
         (*valor)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         (*valor)->setMinimumWidth(90);
         if (negrito) {
-            pinta(t, COR_NAVY, true);
-            pinta(*valor, COR_NAVY, true);
+            pinta_rotulo(t, COR_NAVY, true);
+            pinta_rotulo(*valor, COR_NAVY, true);
         }
         l->addWidget(t, 1);
         l->addWidget(*valor);
@@ -281,33 +266,33 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
 
     // Payments received and change handed back; the payment lines are
     // placed at run time.
-    pnRecebtos = painel("pnRecebtos", esquerda);
+    pnRecebtos = painel_nomeado("pnRecebtos", esquerda);
     auto* l_rec = new QVBoxLayout(pnRecebtos);
     l_rec->setContentsMargins(0, 0, 0, 0);
     l_rec->setSpacing(0);
-    pn_res_recebido = painel("pn_res_recebido", pnRecebtos);
+    pn_res_recebido = painel_nomeado("pn_res_recebido", pnRecebtos);
     pn_res_recebido->setFixedSize(300, 28);
     st_caption_rec_total = rotulo("st_caption_rec_total", "Recebido", pn_res_recebido);
     st_caption_rec_total->setGeometry(8, 4, 200, 19);
     lbl_res_vl_rec_total = rotulo("lbl_res_vl_rec_total", QString(), pn_res_recebido);
     lbl_res_vl_rec_total->setGeometry(216, 4, 70, 19);
     lbl_res_vl_rec_total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    pinta(lbl_res_vl_rec_total, QColor(Qt::black), true);
-    pn_res_troco = painel("pn_res_troco", pnRecebtos);
+    pinta_rotulo(lbl_res_vl_rec_total, QColor(Qt::black), true);
+    pn_res_troco = painel_nomeado("pn_res_troco", pnRecebtos);
     pn_res_troco->setFixedSize(300, 28);
     rotulo(nullptr, "Troco", pn_res_troco)->setGeometry(8, 4, 200, 19);
     lbl_res_vl_troco = rotulo("lbl_res_vl_troco", QString(), pn_res_troco);
     lbl_res_vl_troco->setGeometry(216, 4, 70, 19);
     lbl_res_vl_troco->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    pinta(lbl_res_vl_troco, QColor(Qt::black), true);
+    pinta_rotulo(lbl_res_vl_troco, QColor(Qt::black), true);
     l_rec->addWidget(pn_res_recebido);
     l_rec->addWidget(pn_res_troco);
     l_esq->addWidget(pnRecebtos);
 
-    pn_cancel = painel("pn_cancel", esquerda);
+    pn_cancel = painel_nomeado("pn_cancel", esquerda);
     pn_cancel->setFixedSize(436, 48);
     Label6 = rotulo("Label6", "PEDIDO CANCELADO", pn_cancel);
-    pinta(Label6, COR_ERRO, true);
+    pinta_rotulo(Label6, COR_ERRO, true);
     Label6->setGeometry(4, 4, 150, 19);
     lbl_canceladopor = rotulo("lbl_canceladopor", QString(), pn_cancel);
     lbl_canceladopor->setGeometry(156, 4, 276, 19);
@@ -318,7 +303,7 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     lbl_motcanc->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbl_motcanc->setMaximumWidth(361);
     lbl_motcanc->setGeometry(66, 24, 361, 19);
-    pinta(lbl_motcanc, COR_ERRO, false);
+    pinta_rotulo(lbl_motcanc, COR_ERRO, false);
     pn_cancel->hide();
     l_esq->addWidget(pn_cancel);
     l_esq->addStretch(1);
@@ -327,7 +312,7 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     auto* direita = new QVBoxLayout();
     direita->setSpacing(2);
     corpo->addLayout(direita, 1);
-    auto* Panel4 = painel("Panel4", this);
+    auto* Panel4 = painel_nomeado("Panel4", this);
     auto* l_p4 = new QHBoxLayout(Panel4);
     l_p4->setContentsMargins(0, 0, 0, 0);
     l_p4->setSpacing(2);
@@ -372,7 +357,7 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     direita->addWidget(sg1, 1);
 
     // The footers stand under the grid's "Qt" and "Total" columns.
-    Panel9 = painel("Panel9", this);
+    Panel9 = painel_nomeado("Panel9", this);
     auto* l_p9 = new QHBoxLayout(Panel9);
     l_p9->setContentsMargins(sg1->frameWidth(), 0, 0, 0);
     l_p9->setSpacing(0);
@@ -387,8 +372,8 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     st_vl_totalll->setFixedWidth(larguras[4]);
     l_p9->addWidget(st_vl_totalll);
     l_p9->addStretch(1);
-    pinta(st_qt_totalll, QColor(Qt::black), true);
-    pinta(st_vl_totalll, QColor(Qt::black), true);
+    pinta_rotulo(st_qt_totalll, QColor(Qt::black), true);
+    pinta_rotulo(st_vl_totalll, QColor(Qt::black), true);
     Panel9->setFixedHeight(20);
     direita->addWidget(Panel9);
 
@@ -399,10 +384,10 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     btn_Ajuda->setText("?");
     lbl_msg = rotulo("lbl_msg", QString(), this);
     lbl_msg->setWordWrap(true);
-    pinta(lbl_msg, COR_ERRO, true);
+    pinta_rotulo(lbl_msg, COR_ERRO, true);
     auto botao = [this](const char* painel_nome, const char* nome, const QString& texto, const QString& dica,
                         QFrame** painel_saida) {
-        auto* p = painel(painel_nome, this);
+        auto* p = painel_nomeado(painel_nome, this);
         auto* l = new QHBoxLayout(p);
         l->setContentsMargins(0, 0, 0, 0);
         auto* b = new QPushButton(texto, p);
@@ -417,7 +402,7 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     btn_Print = botao("pn_btn_print", "btn_Print", "Imprimir", " Imprimir o cupom desta venda (Ctrl+P) ", &pn_btn_print);
     btn_Finalizar = botao("pn_btn_conf", "btn_Finalizar", "F8 - Finalizar venda", "Finalizar venda  (F8) ",
                           &pn_btn_conf);
-    pn_btns_okcancel = painel("pn_btns_okcancel", this);
+    pn_btns_okcancel = painel_nomeado("pn_btns_okcancel", this);
     {
         auto* l = new QHBoxLayout(pn_btns_okcancel);
         l->setContentsMargins(0, 0, 0, 0);
@@ -513,7 +498,7 @@ bool TfPedVen::somente_leitura() const { return pv_op_status == 0 || pv_op_statu
 
 void TfPedVen::mostra_msg(const QString& texto, const QColor& cor, bool negrito) {
     lbl_msg->setText(texto);
-    pinta(lbl_msg, cor, negrito);
+    pinta_rotulo(lbl_msg, cor, negrito);
     lbl_msg->show();
     Timer1->stop();
     Timer1->start();
@@ -817,7 +802,7 @@ void TfPedVen::calcula_troco() {
     if (lbl_troco->isHidden()) return;
     pv_vl_troco = pv_vl_troco_para - total_pedido();
     lbl_troco->setText("R$ " + formata_centavos(pv_vl_troco));
-    pinta(lbl_troco, pv_vl_troco >= 0 ? COR_NAVY : COR_ERRO, true);
+    pinta_rotulo(lbl_troco, pv_vl_troco >= 0 ? COR_NAVY : COR_ERRO, true);
 }
 
 void TfPedVen::refresha_resumo() {
@@ -1311,7 +1296,7 @@ void TfPedVen::mnu_arq_cancelClick() {
 
 void TfPedVen::btn_AjudaClick() {
     lbl_msg->setText("AJUDA AINDA NÃO DISPONÍVEL");
-    pinta(lbl_msg, COR_ERRO, false);
+    pinta_rotulo(lbl_msg, COR_ERRO, false);
     lbl_msg->show();
     Timer1->start();
 }

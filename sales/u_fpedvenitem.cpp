@@ -14,6 +14,7 @@
 #include <charconv>
 
 #include "shell/u_dm.h"
+#include "shell/u_visual.h"
 #include "shell/u_formatadores.h"
 #include "shell/u_funcoes.h"
 
@@ -26,15 +27,6 @@ namespace {
 const QColor COR_ERRO(0xFF, 0x00, 0x00);
 const QString MSG_VALOR_INVALIDO = QStringLiteral("VALOR INVÁLIDO");
 const QString MSG_DESCONTO_SEM_TOTAL = QStringLiteral("NÃO HÁ VALOR TOTAL PARA DESCONTAR");
-
-void pinta(QLabel* l, const QColor& cor, bool negrito) {
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, cor);
-    l->setPalette(p);
-    QFont f = l->font();
-    f.setBold(negrito);
-    l->setFont(f);
-}
 
 // A money or percent text read in extended precision, as the amounts of this
 // dialog have always been computed: full stops dropped, decimal comma.
@@ -96,7 +88,7 @@ TfPedVenItem::TfPedVenItem(QWidget* dono) : QDialog(dono) {
     g->addWidget(st_ID, 0, 1);
     st_NM_PRODVEN = new QLabel(this);
     st_NM_PRODVEN->setObjectName("st_NM_PRODVEN");
-    pinta(st_NM_PRODVEN, QColor(0, 0, 0x80), true);
+    pinta_rotulo(st_NM_PRODVEN, QColor(0, 0, 0x80), true);
     g->addWidget(st_NM_PRODVEN, 1, 0, 1, 2);
 
     se_QT_ITEM = new QSpinBox(this);
@@ -131,9 +123,9 @@ TfPedVenItem::TfPedVenItem(QWidget* dono) : QDialog(dono) {
     g->addWidget(ed_PC_DESCONTO, 6, 1);
 
     st_VL_TOTAL_FINAL = valor("st_VL_TOTAL_FINAL");
-    pinta(st_VL_TOTAL_FINAL, QColor(Qt::black), true);
+    pinta_rotulo(st_VL_TOTAL_FINAL, QColor(Qt::black), true);
     auto* l_fin = rotulo("Valor final:");
-    pinta(l_fin, QColor(Qt::black), true);
+    pinta_rotulo(l_fin, QColor(Qt::black), true);
     g->addWidget(l_fin, 7, 0);
     g->addWidget(st_VL_TOTAL_FINAL, 7, 1);
     g->setColumnStretch(1, 1);
@@ -298,7 +290,7 @@ std::optional<TfPedVenItem::valores> TfPedVenItem::valores_mostrados() const {
 
 void TfPedVenItem::mostra_msg(const QString& texto) {
     lbl_msg->setText(texto);
-    pinta(lbl_msg, COR_ERRO, true);
+    pinta_rotulo(lbl_msg, COR_ERRO, true);
     lbl_msg->show();
     Timer1->stop();
     Timer1->start();
@@ -323,7 +315,7 @@ void TfPedVenItem::btn_closeClick() { reject(); }
 
 void TfPedVenItem::btn_AjudaClick() {
     lbl_msg->setText("AJUDA AINDA NÃO DISPONÍVEL");
-    pinta(lbl_msg, COR_ERRO, false);
+    pinta_rotulo(lbl_msg, COR_ERRO, false);
     lbl_msg->show();
     Timer1->start();
 }

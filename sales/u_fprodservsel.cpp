@@ -11,21 +11,11 @@
 #include <QVBoxLayout>
 
 #include "shell/u_funcoes.h"
+#include "shell/u_visual.h"
 
 std::vector<TfProdServSel::dados_itens> ps_itens;
 bool ps_confirmou = false;
 TfProdServSel* fProdServSel = nullptr;
-
-namespace {
-void pinta(QLabel* l, const QColor& cor, bool negrito) {
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, cor);
-    l->setPalette(p);
-    QFont f = l->font();
-    f.setBold(negrito);
-    l->setFont(f);
-}
-}  // namespace
 
 TfProdServSel::TfProdServSel(QWidget* dono) : QDialog(dono) {
     setObjectName("fProdServSel");
@@ -136,7 +126,7 @@ void TfProdServSel::btn_closeClick() { reject(); }
 
 void TfProdServSel::btn_AjudaClick() {
     lbl_msg->setText("AJUDA AINDA NÃO DISPONÍVEL");
-    pinta(lbl_msg, QColor(0xFF, 0, 0), false);
+    pinta_rotulo(lbl_msg, QColor(0xFF, 0, 0), false);
     lbl_msg->show();
     Timer1->start();
 }
