@@ -2,7 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
+
+#include "sales/u_fcadcli.h"
 #include "shell/u_dm.h"
+#include "shell/u_icones.h"
 #include "shell/u_mensagens.h"
 
 int nc_id_clifor = 0;
@@ -42,17 +46,23 @@ QString json_clifor_novo(int id_clifor_class_tp) {
     return QString::fromStdString(doc.dump());
 }
 
-bool cadastro_clifor_disponivel() { return false; }
+bool cadastro_clifor_disponivel() { return true; }
 
 bool cadastra_novo_clifor(QWidget* dono, int left, int top) {
-    Q_UNUSED(dono);
-    Q_UNUSED(left);
-    Q_UNUSED(top);
-    mensagens::CursorEspera cursor;
-    const QString documento = json_clifor_novo(id_clifor_class_tp_padrao());
-    Q_UNUSED(documento);
-    // The registration window (which posts the customer to the web service
-    // and stores it) is not part of the program yet: nothing is registered,
-    // and nc_id_clifor / nc_id_clifor_class_tp keep their values.
-    return false;
+    std::unique_ptr<TfCadCli> janela;
+    {
+        mensagens::CursorEspera cursor;
+        json_clifor = json_clifor_novo(id_clifor_class_tp_padrao());
+        janela = std::make_unique<TfCadCli>(dono);
+        janela->move(left, top);
+        janela->setWindowIcon(icone_geral_16(69));
+        janela->setWindowTitle("CADASTRAR UM NOVO CLIENTE/FORNECEDOR");
+        janela->load_info();
+        cc_gravou = false;
+    }
+    mensagens::mostra_modal(janela.get());
+    if (!cc_gravou) return false;
+    nc_id_clifor = cc_id_clifor;
+    nc_id_clifor_class_tp = cc_id_clifor_class_tp;
+    return true;
 }

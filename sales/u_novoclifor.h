@@ -20,9 +20,8 @@ int id_clifor_class_tp_padrao();
 // expects them, numbers as JSON integers, empty texts as "".
 QString json_clifor_novo(int id_clifor_class_tp);
 
-// Whether a new customer can be registered from this station. False until
-// the registration window is part of the program; the search dialog keeps
-// its new-customer command hidden while it is.
+// Whether a new customer can be registered from this station; the search
+// dialog shows its new-customer command only when it can.
 bool cadastro_clifor_disponivel();
 
 // Registers a new customer through the registration window, opened with

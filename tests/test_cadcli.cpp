@@ -1,0 +1,648 @@
+// Customer registration window: rows, checks, web post, local store, city
+// suggestions and the CEP look-up.
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "platform/u_dispositivo.h"
+#include "sales/u_fcadcli.h"
+#include "sales/u_novoclifor.h"
+#include "shell/u_mensagens.h"
+#include "support/base_teste.h"
+#include "support/servidor_web.h"
+#include "support/sementes_vendas.h"
+
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+const QColor VERMELHO(0xFF, 0, 0);
+const QColor CINZA(0x80, 0x80, 0x80);
+
+void envia_tecla(QObject* alvo, int tecla) {
+    QKeyEvent p(QEvent::KeyPress, tecla, Qt::NoModifier);
+    QCoreApplication::sendEvent(alvo, &p);
+}
+
+QColor cor_msg(const TfCadCli& j) { return j.lbl_msg->palette().color(QPalette::WindowText); }
+
+QLineEdit* campo(TfCadCli& j, const char* prefixo, int n) {
+    QLineEdit* e = j.controle<QLineEdit>(prefixo, n);
+    EXPECT_NE(e, nullptr) << prefixo << n;
+    return e;
+}
+
+void ende(TfCadCli& j, int n, const QString& cep, const QString& log, const QString& nro, const QString& compl_,
+          const QString& bairro, const QString& cidade, const QString& marca) {
+    campo(j, "ed_DS_CEP_", n)->setText(cep);
+    campo(j, "ed_DS_LOGRADOURO_", n)->setText(log);
+    campo(j, "ed_DS_NRO_", n)->setText(nro);
+    campo(j, "ed_DS_COMPL_", n)->setText(compl_);
+    campo(j, "ed_DS_BAIRRO_", n)->setText(bairro);
+    campo(j, "ed_ID_CIDADE_", n)->setText(cidade);
+    campo(j, "ed_DS_MARCADOR_ENDE_", n)->setText(marca);
+}
+
+class CadCli : public BaseWebTeste {
+protected:
+    void SetUp() override {
+        BaseWebTeste::SetUp();
+        if (HasFatalFailure()) return;
+        define_identidade(42, "KEY-UNI", 7, "KEY-EST");
+        // Loopback answers at once; a short probe keeps the suite quick.
+        dm->tmr_chkweb.setInterval(300);
+        sementes::tabpreco(1);
+        sementes::tabpreco(2);
+        sementes::classe(1, 1, true, "Varejo");
+        sementes::classe(2, 2, false, "Atacado");
+        sementes::classe(3, 2, false, "Antiga");
+        sementes::executa("UPDATE CLIFOR_CLASS_TP SET OP_STATUS = 0 WHERE ID_CLIFOR_CLASS_TP = 3");
+        sementes::cidade(1, "Campinas", 1, "SP");
+        sementes::cidade(2, "Santos", 1, "SP");
+        sementes::cidade(3, "Rio de Janeiro", 2, "RJ");
+        sementes::cidade(4, "Campo Grande", 3, "MS");
+        cc_gravou = false;
+        cc_id_clifor = 0;
+        cc_id_clifor_class_tp = 0;
+    }
+
+    std::unique_ptr<TfCadCli> abre(const QString& documento) {
+        json_clifor = documento;
+        auto j = std::make_unique<TfCadCli>();
+        j->load_info();
+        return j;
+    }
+
+    // A new customer whose every check passes: a person, a customer,
+    // male, named, in the default class.
+    std::unique_ptr<TfCadCli> abre_valido() {
+        auto j = abre(json_clifor_novo(1));
+        j->chk_Cli->setChecked(true);
+        j->rb_Masc->setChecked(true);
+        j->ed_NM_CLIFOR->setText("Ana Souza");
+        return j;
+    }
+
+    static ojson aceito(int id_clifor) {
+        return ojson::array({ojson{{"ID_ERRO", 0},
+                                   {"DS_ERRO", ""},
+                                   {"ID_CLIFOR", id_clifor},
+                                   {"DT_ADD", "2026-12-12 10:20:30"},
+                                   {"DT_UPDATE", "2026-12-12 10:20:31"}}});
+    }
+};
+
+// ------------------------------------------------------------ rows and layout
+
+TEST_F(CadCli, RowsKeepTheirSuffixesAndTheContactsPanelFollowsTheRowsInUse) {
+    auto j = abre(json_clifor_novo(1));
+    EXPECT_EQ(j->pnContacts->height(), 68);
+    EXPECT_EQ(j->pnEnde->height(), 28);
+    for (int i = 0; i < 2; ++i) j->btn_add_telbakClick();
+    for (int i = 0; i < 5; ++i) j->btn_add_mailClick();
+    j->btn_add_endeClick();
+    EXPECT_EQ(j->pnContacts->height(), 5 * 26 + 40 + 54 + 28);
+    EXPECT_EQ(j->pnEnde->height(), 82);
+    EXPECT_EQ(j->tb_btn_add_mail->y(), 5 * 26);
+
+    // Deleting the first phone moves the second up; deleting every row
+    // brings the panels back to their empty heights.
+    j->aperta_del_tel(0);
+    EXPECT_TRUE(j->controle<QFrame>("pnTel_", 0)->isHidden());
+    EXPECT_EQ(j->controle<QFrame>("pnTel_", 1)->y(), 0);
+    j->aperta_del_tel(1);
+    for (int i = 0; i < 5; ++i) j->aperta_del_mail(i);
+    j->aperta_del_ende(0);
+    EXPECT_EQ(j->pnContacts->height(), 68);
+    EXPECT_EQ(j->pnEnde->height(), 28);
+    EXPECT_EQ(j->tb_btn_add_tel->y(), 0);
+
+    // A row added afterwards gets the next suffix, never a freed one.
+    j->btn_add_telbakClick();
+    EXPECT_EQ(cc_telefones.size(), 3u);
+    EXPECT_NE(j->controle<QLineEdit>("ed_NR_TELEFONE_", 2), nullptr);
+    EXPECT_EQ(j->controle<QFrame>("pnTel_", 2)->y(), 0);
+}
+
+TEST_F(CadCli, DocumentFillsTheWindowAndReadOnlyDisablesEditing) {
+    ojson d = ojson::parse(json_clifor_novo(3).toStdString());
+    d["ID_CLIFOR"] = 77;
+    d["NM_CLIFOR"] = "  Padaria Boa  ";
+    d["OP_TIPOCAD"] = 1;
+    d["OP_SEXO"] = 0;
+    d["OP_CLI"] = 1;
+    d["DT_NASC_FUND"] = "2001-09-30";
+    d["OP_STATUS"] = 0;
+    d["OP_OFFLINE"] = 1;
+    d["FONES"] = ojson::array({ojson{{"ID_CLIFOR_FONE", 5}, {"NR_TELEFONE", "(19) 3232-1000"}, {"DS_MARCADOR", "loja"}}});
+    auto j = abre(QString::fromStdString(d.dump()));
+
+    EXPECT_EQ(j->st_ID->text(), "000077");
+    EXPECT_EQ(j->ed_NM_CLIFOR->text(), "Padaria Boa");
+    EXPECT_TRUE(j->op_PJ->isChecked());
+    EXPECT_EQ(j->lbl_nm->text(), "Razão Social:");
+    EXPECT_TRUE(j->pn_Sexo->isHidden());
+    EXPECT_FALSE(j->rb_Masc->isChecked());  // not read for a company
+    EXPECT_TRUE(j->btn_ina->isChecked());
+    EXPECT_EQ(j->mnu_opt_atina->text(), "Ativar este cliente");
+    EXPECT_EQ(j->ed_DT_NASC_FUND->text(), "30/09/2001");
+    // The inactive class of the document is listed and selected.
+    ASSERT_EQ(cc_classes.size(), 3u);
+    EXPECT_EQ(cc_classes[0].id_clifor_class_tp, 1);  // the default first
+    EXPECT_EQ(cc_classes[2].id_clifor_class_tp, 3);
+    EXPECT_EQ(j->cb_ID_CLIFOR_CLASS_TP->currentIndex(), 2);
+
+    EXPECT_FALSE(j->btn_Confirma->isEnabled());
+    EXPECT_EQ(j->lbl_msg->text(), "MODO OFF-LINE (somente leitura).");
+    EXPECT_FALSE(j->controle<QLineEdit>("ed_NR_TELEFONE_", 0)->isEnabled());
+    EXPECT_EQ(j->controle<QToolButton>("btn_del_tel_", 0), nullptr);
+    EXPECT_TRUE(j->tb_btn_add_tel->isHidden());
+    EXPECT_TRUE(j->cb_ID_CLIFOR_CLASS_TP->isEnabled());
+
+    // A class id that no row has leaves the box without a selection.
+    auto k = abre(json_clifor_novo(99));
+    EXPECT_EQ(k->cb_ID_CLIFOR_CLASS_TP->currentIndex(), -1);
+    EXPECT_TRUE(k->btn_Confirma->isEnabled());
+    EXPECT_FALSE(k->rb_Masc->isChecked());
+    EXPECT_FALSE(k->rb_Fem->isChecked());
+}
+
+// ------------------------------------------------------------ checks
+
+TEST_F(CadCli, EachFailingCheckShowsItsMessageAndSendsNothing) {
+    struct Caso {
+        const char* nome;
+        std::function<void(TfCadCli&)> altera;
+        const char* mensagem;
+        const char* foco;  // the field the check names, when it names one
+    } casos[] = {
+        {"no kind", [](TfCadCli& j) { j.chk_Cli->setChecked(false); }, "INFORME TIPO DE CADASTRO: CLIENTE/FORNECEDOR",
+         nullptr},
+        {"no sex", [](TfCadCli& j) {
+             QButtonGroup* g = j.rb_Masc->group();
+             g->setExclusive(false);
+             j.rb_Masc->setChecked(false);
+             g->setExclusive(true);
+         }, "INFORME O SEXO (M/F)", nullptr},
+        {"blank name", [](TfCadCli& j) { j.ed_NM_CLIFOR->setText("   "); }, "INFORME O NOME", nullptr},
+        {"bad CPF", [](TfCadCli& j) { j.ed_NR_CPF_CNPJ->setText("529.982.247-24"); }, "CPF INCORRETO", nullptr},
+        {"CPF for a company",
+         [](TfCadCli& j) {
+             j.op_PJ->setChecked(true);
+             j.op_PFClick();
+             j.ed_NR_CPF_CNPJ->setText("529.982.247-25");
+         },
+         "CNPJ INCORRETO", nullptr},
+        {"no class", [](TfCadCli& j) { j.cb_ID_CLIFOR_CLASS_TP->setCurrentIndex(-1); }, "INFORME A TABELA DE PREÇO",
+         nullptr},
+        {"bad date", [](TfCadCli& j) { j.ed_DT_NASC_FUND->setText("31/02/2020"); }, "DATA INVÁLIDA",
+         "ed_DT_NASC_FUND"},
+        {"9-digit phone",
+         [](TfCadCli& j) {
+             j.btn_add_telbakClick();
+             j.controle<QLineEdit>("ed_NR_TELEFONE_", 0)->setText("(19) 3232-100");
+         },
+         "TELEFONE INCORRETO", "ed_NR_TELEFONE_0"},
+        {"12-digit phone, name missing too: the later check wins",
+         [](TfCadCli& j) {
+             j.ed_NM_CLIFOR->clear();
+             j.btn_add_telbakClick();
+             j.btn_add_telbakClick();
+             j.controle<QLineEdit>("ed_NR_TELEFONE_", 1)->setText("(19) 3232-100099");
+         },
+         "TELEFONE INCORRETO", "ed_NR_TELEFONE_1"},
+        {"bad e-mail",
+         [](TfCadCli& j) {
+             j.btn_add_mailClick();
+             j.controle<QLineEdit>("ed_DS_EMAIL_", 0)->setText("ana@exemplo");
+         },
+         "EMAIL INVÁLIDO", "ed_DS_EMAIL_0"},
+        {"address with only its label",
+         [](TfCadCli& j) {
+             j.btn_add_endeClick();
+             ende(j, 0, "", "", "", "", "", "", "casa");
+         },
+         "PREENCHA O ENDEREÇO", "ed_DS_LOGRADOURO_0"},
+        {"CEP without its hyphen",
+         [](TfCadCli& j) {
+             j.btn_add_endeClick();
+             ende(j, 0, "13010000", "Rua A", "1", "", "Centro", "Campinas/SP", "");
+         },
+         "CEP INVÁLIDO", "ed_DS_CEP_0"},
+        {"city without the slash",
+         [](TfCadCli& j) {
+             j.btn_add_endeClick();
+             ende(j, 0, "13010-000", "Rua A", "1", "", "Centro", "CampinasSP", "");
+         },
+         "CIDADE INVÁLIDA", "ed_ID_CIDADE_0"},
+        {"city with a quote",
+         [](TfCadCli& j) {
+             j.btn_add_endeClick();
+             ende(j, 0, "", "Rua A", "1", "", "Centro", "Sant'os/SP", "");
+         },
+         "CIDADE INVÁLIDA", "ed_ID_CIDADE_0"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto j = abre_valido();
+        c.altera(*j);
+        j->btn_ConfirmaClick();
+        EXPECT_EQ(j->lbl_msg->text(), QString::fromUtf8(c.mensagem));
+        EXPECT_EQ(cor_msg(*j), VERMELHO);
+        EXPECT_TRUE(j->btn_Confirma->isEnabled());
+        EXPECT_TRUE(j->Timer1->isActive());
+        EXPECT_FALSE(cc_gravou);
+        EXPECT_EQ(j->result(), 0);
+        if (c.foco) {
+            ASSERT_NE(j->focusWidget(), nullptr);
+            EXPECT_EQ(j->focusWidget()->objectName(), c.foco);
+        }
+        // After 4 seconds the line returns to its resting text.
+        j->Timer1Timer();
+        EXPECT_EQ(j->lbl_msg->text(), "");
+    }
+    EXPECT_EQ(web->conta("cadCliFor.php"), 0u);
+    EXPECT_EQ(conta("CLIFOR"), 0);
+}
+
+// ------------------------------------------------------------ web post and local store
+
+TEST_F(CadCli, ARegistrationIsPostedAndStoredUnderTheWebIds) {
+    // Rows of this web id already here: the answer's lists replace them;
+    // another customer's rows stay.
+    sementes::executa("INSERT INTO CLIFOR_FONE (ID_CLIFOR_FONE, ID_CLIFOR, NR_TELEFONE) VALUES (799, 501, '1')");
+    sementes::executa("INSERT INTO CLIFOR_MAIL (ID_CLIFOR_MAIL, ID_CLIFOR, DS_EMAIL) VALUES (899, 501, 'x@y.z')");
+    sementes::executa("INSERT INTO CLIFOR_FONE (ID_CLIFOR_FONE, ID_CLIFOR, NR_TELEFONE) VALUES (798, 9, '2')");
+
+    ojson resp = aceito(501);
+    resp[0]["TELEFONES"] = ojson::array(
+        {ojson{{"ID_CLIFOR_FONE", 701}, {"NR_TELEFONE", "(19) 3232-1000"}, {"DS_MARCADOR", "casa"}},
+         ojson{{"ID_CLIFOR_FONE", 702}, {"NR_TELEFONE", "(19) 99876-5432"}, {"DS_MARCADOR", " "}}});
+    resp[0]["EMAILS"] = ojson::array();
+    resp[0]["ENDERECOS"] = ojson::array({ojson{{"ID_CLIFOR_ENDERECO", 901},
+                                               {"DS_LOGRADOURO", "Rua das Flores"},
+                                               {"DS_NRO", "120"},
+                                               {"DS_COMPL", ""},
+                                               {"DS_BAIRRO", "Centro"},
+                                               {"DS_CEP", "13010-000"},
+                                               {"ID_CIDADE", 1},
+                                               {"DS_MARCADOR", "entrega"}}});
+    web->responde_json("cadCliFor.php", resp);
+
+    mensagens::fila_modal([](QDialog* d) {
+        auto* j = qobject_cast<TfCadCli*>(d);
+        if (!j) return 0;
+        EXPECT_EQ(j->windowTitle(), "CADASTRAR UM NOVO CLIENTE/FORNECEDOR");
+        j->chk_Cli->setChecked(true);
+        j->chk_For->setChecked(true);
+        j->rb_Fem->setChecked(true);
+        j->ed_NM_CLIFOR->setText(" Ana Souza ");
+        j->ed_NM_CLIFOR_PREF->setText("Aninha");
+        j->ed_NR_CPF_CNPJ->setText("529.982.247-25");
+        j->ed_NR_RG_IE->setText("12.345.678-9");
+        j->ed_DT_NASC_FUND->setText("15/03/1990");
+        j->cb_ID_CLIFOR_CLASS_TP->setCurrentIndex(1);  // Atacado
+        j->ed_DS_OBSERVACOES->setPlainText("  Cliente desde 2020\nPrefere manhã  ");
+        for (int i = 0; i < 4; ++i) j->btn_add_telbakClick();
+        j->controle<QLineEdit>("ed_NR_TELEFONE_", 0)->setText("(19) 3232-1000");
+        j->controle<QLineEdit>("ed_DS_MARCADOR_", 0)->setText(" casa ");
+        j->controle<QLineEdit>("ed_NR_TELEFONE_", 1)->setText("(  )  -");  // mask only: passes, not sent
+        j->controle<QLineEdit>("ed_NR_TELEFONE_", 2)->setText("(19) 1");    // deleted below: not checked
+        j->controle<QLineEdit>("ed_NR_TELEFONE_", 3)->setText("(19) 99876-5432");
+        j->aperta_del_tel(2);
+        for (int i = 0; i < 2; ++i) j->btn_add_mailClick();
+        j->controle<QLineEdit>("ed_DS_EMAIL_", 0)->setText("  Ana.Souza@Exemplo.COM.br ");
+        j->controle<QLineEdit>("ed_DS_EMAIL_", 1)->setText("   ");  // blanks only: not sent
+        for (int i = 0; i < 2; ++i) j->btn_add_endeClick();
+        ende(*j, 0, "13010-000", "Rua das Flores", "120", "", "Centro", "Campinas/SP", "entrega");
+        // Row 1 stays empty: skipped by the checks and not sent.
+        j->btn_ConfirmaClick();
+        return j->result();
+    });
+    nc_id_clifor = 0;
+    ASSERT_TRUE(cadastra_novo_clifor(nullptr, 10, 20));
+    EXPECT_EQ(nc_id_clifor, 501);
+    EXPECT_EQ(nc_id_clifor_class_tp, 2);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    ASSERT_EQ(web->conta("cadCliFor.php"), 1u);
+    const ojson p = web->ultimo("cadCliFor.php").json();
+    std::vector<std::string> chaves;
+    for (auto it = p.begin(); it != p.end(); ++it) chaves.push_back(it.key());
+    EXPECT_EQ(chaves, (std::vector<std::string>{"ID_UNIDADE", "CD_KEY_UNIDADE", "ID_UNIDADE_ESTACAO",
+                                                "CD_KEY_UNIDADE_ESTACAO", "ID_ESTACAO", "ID_CLIFOR", "OP_TIPOCAD",
+                                                "ID_CLIFOR_CLASS_TP", "OP_CLI", "OP_FOR", "OP_STATUS", "NM_CLIFOR",
+                                                "NM_CLIFOR_PREF", "NR_CPF_CNPJ", "NR_RG_IE", "DT_NASC_FUND", "OP_SEXO",
+                                                "DS_OBSERVACOES", "NR_STEP", "TELEFONES", "EMAILS", "ENDERECOS"}));
+    const ojson esperado = {
+        {"ID_UNIDADE", 42},
+        {"CD_KEY_UNIDADE", "KEY-UNI"},
+        {"ID_UNIDADE_ESTACAO", 7},
+        {"CD_KEY_UNIDADE_ESTACAO", "KEY-EST"},
+        {"ID_ESTACAO", id_dispositivo().toStdString()},
+        {"ID_CLIFOR", 0},
+        {"OP_TIPOCAD", 0},
+        {"ID_CLIFOR_CLASS_TP", 2},
+        {"OP_CLI", 1},
+        {"OP_FOR", 1},
+        {"OP_STATUS", 1},
+        {"NM_CLIFOR", "Ana Souza"},
+        {"NM_CLIFOR_PREF", "Aninha"},
+        {"NR_CPF_CNPJ", "529.982.247-25"},
+        {"NR_RG_IE", "12.345.678-9"},
+        {"DT_NASC_FUND", "1990-03-15"},
+        {"OP_SEXO", 1},
+        {"DS_OBSERVACOES", "Cliente desde 2020\nPrefere manhã"},
+        {"NR_STEP", 1},
+        {"TELEFONES",
+         ojson::array({ojson{{"ID_CLIFOR_FONE", 0}, {"NR_TELEFONE", "(19) 3232-1000"}, {"DS_MARCADOR", "casa"}},
+                       ojson{{"ID_CLIFOR_FONE", 0}, {"NR_TELEFONE", "(19) 99876-5432"}, {"DS_MARCADOR", ""}}})},
+        {"EMAILS", ojson::array({ojson{{"ID_CLIFOR_MAIL", 0},
+                                       {"DS_EMAIL", "ana.souza@exemplo.com.br"},
+                                       {"DS_MARCADOR", ""}}})},
+        {"ENDERECOS", ojson::array({ojson{{"ID_CLIFOR_ENDERECO", 0},
+                                          {"DS_CEP", "13010-000"},
+                                          {"DS_LOGRADOURO", "Rua das Flores"},
+                                          {"DS_NRO", "120"},
+                                          {"DS_COMPL", ""},
+                                          {"DS_BAIRRO", "Centro"},
+                                          {"ID_CIDADE", 1},
+                                          {"DS_MARCADOR", "entrega"}}})},
+    };
+    EXPECT_EQ(p, esperado);
+
+    // The customer row from the window, under the web's id and times.
+    EXPECT_EQ(conta("CLIFOR"), 1);
+    EXPECT_EQ(valor("SELECT NM_CLIFOR FROM CLIFOR WHERE ID_CLIFOR = 501").toString(), "Ana Souza");
+    EXPECT_EQ(valor("SELECT ID_CLIFOR_CLASS_TP FROM CLIFOR WHERE ID_CLIFOR = 501").toInt(), 2);
+    EXPECT_EQ(valor("SELECT OP_SEXO FROM CLIFOR WHERE ID_CLIFOR = 501").toInt(), 1);
+    EXPECT_EQ(valor("SELECT OP_FOR FROM CLIFOR WHERE ID_CLIFOR = 501").toInt(), 1);
+    EXPECT_EQ(valor("SELECT DT_NASC_FUND FROM CLIFOR WHERE ID_CLIFOR = 501").toDate(), QDate(1990, 3, 15));
+    EXPECT_EQ(valor("SELECT DT_ADD FROM CLIFOR WHERE ID_CLIFOR = 501").toDateTime(),
+              QDateTime(QDate(2026, 12, 12), QTime(10, 20, 30)));
+    EXPECT_EQ(valor("SELECT DS_OBSERVACOES FROM CLIFOR WHERE ID_CLIFOR = 501").toString(),
+              QString::fromUtf8("Cliente desde 2020\nPrefere manhã"));
+    // The lists from the answer: its phones replace the local ones, an
+    // empty e-mail list removes them all, the other customer's row stays.
+    EXPECT_EQ(conta("CLIFOR_FONE", "ID_CLIFOR = 501"), 2);
+    EXPECT_EQ(valor("SELECT NR_TELEFONE FROM CLIFOR_FONE WHERE ID_CLIFOR_FONE = 702").toString(), "(19) 99876-5432");
+    EXPECT_TRUE(valor("SELECT DS_MARCADOR FROM CLIFOR_FONE WHERE ID_CLIFOR_FONE = 702").isNull());
+    EXPECT_EQ(valor("SELECT DS_MARCADOR FROM CLIFOR_FONE WHERE ID_CLIFOR_FONE = 701").toString(), "casa");
+    EXPECT_EQ(conta("CLIFOR_FONE", "ID_CLIFOR_FONE = 798"), 1);
+    EXPECT_EQ(conta("CLIFOR_MAIL"), 0);
+    EXPECT_EQ(valor("SELECT ID_CIDADE FROM CLIFOR_ENDERECO WHERE ID_CLIFOR_ENDERECO = 901").toInt(), 1);
+    EXPECT_TRUE(valor("SELECT DS_COMPL FROM CLIFOR_ENDERECO WHERE ID_CLIFOR_ENDERECO = 901").isNull());
+    EXPECT_EQ(valor("SELECT ID_CLIFOR FROM CLIFOR_ENDERECO WHERE ID_CLIFOR_ENDERECO = 901").toInt(), 501);
+    EXPECT_FALSE(dm->conectado());
+}
+
+TEST_F(CadCli, ACompanyWithoutSexOrDateIsSentAsTheWindowShowsIt) {
+    web->responde_json("cadCliFor.php", aceito(600));
+    auto j = abre(json_clifor_novo(1));
+    j->op_PJ->setChecked(true);
+    j->op_PFClick();
+    j->chk_For->setChecked(true);
+    j->ed_NM_CLIFOR->setText("Moinho Central Ltda");
+    j->ed_NR_CPF_CNPJ->setText("11.222.333/0001-81");
+    j->btn_ConfirmaClick();
+    EXPECT_TRUE(cc_gravou);
+    EXPECT_EQ(j->result(), QDialog::Accepted);
+    const ojson p = web->ultimo("cadCliFor.php").json();
+    EXPECT_EQ(p["OP_TIPOCAD"], 1);
+    EXPECT_EQ(p["OP_SEXO"], 1);
+    EXPECT_EQ(p["DT_NASC_FUND"], "");
+    EXPECT_FALSE(p.contains("TELEFONES"));
+    EXPECT_FALSE(p.contains("EMAILS"));
+    EXPECT_FALSE(p.contains("ENDERECOS"));
+    EXPECT_TRUE(valor("SELECT DT_NASC_FUND FROM CLIFOR WHERE ID_CLIFOR = 600").isNull());
+    EXPECT_TRUE(valor("SELECT NM_CLIFOR_PREF FROM CLIFOR WHERE ID_CLIFOR = 600").isNull());
+    EXPECT_EQ(valor("SELECT NR_CPF_CNPJ FROM CLIFOR WHERE ID_CLIFOR = 600").toString(), "11.222.333/0001-81");
+}
+
+TEST_F(CadCli, ARefusedOrFailedPostStoresNothingAndKeepsTheInput) {
+    struct Caso {
+        const char* nome;
+        int status;
+        std::string corpo;
+        const char* mensagem;
+    } casos[] = {
+        {"refused", 200, R"([{"ID_ERRO":3,"DS_ERRO":"CPF JÁ CADASTRADO"}])", "CPF JÁ CADASTRADO"},
+        {"refused without reason", 200, R"([{"ID_ERRO":9}])", "ERRO API WEB"},
+        {"blank answer", 200, " \r\n ", "ERRO API WEB"},
+        {"server error", 500, "", "ERRO API WEB"},
+        {"not JSON", 200, "<html>erro</html>", "ERRO API WEB (Parse return)"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        web->responde("cadCliFor.php", c.status, c.corpo);
+        auto j = abre_valido();
+        j->btn_ConfirmaClick();
+        EXPECT_EQ(j->lbl_msg->text(), QString::fromUtf8(c.mensagem));
+        EXPECT_EQ(cor_msg(*j), VERMELHO);
+        EXPECT_TRUE(j->btn_Confirma->isEnabled());
+        EXPECT_FALSE(cc_gravou);
+        EXPECT_EQ(j->result(), 0);
+        EXPECT_EQ(j->ed_NM_CLIFOR->text(), "Ana Souza");
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_EQ(web->conta("cadCliFor.php"), std::size(casos));
+    EXPECT_EQ(conta("CLIFOR"), 0);
+
+    // The probe fails: nothing is sent.
+    const QByteArray antes = qgetenv("ZIRMO_URL_WS");
+    qputenv("ZIRMO_URL_WS", "https://127.0.0.1:9/ws/");
+    auto j = abre_valido();
+    j->btn_ConfirmaClick();
+    qputenv("ZIRMO_URL_WS", antes);
+    EXPECT_EQ(j->lbl_msg->text(), "Sem conexão web. Tente novamente mais tarde");
+    EXPECT_EQ(web->conta("cadCliFor.php"), std::size(casos));
+}
+
+TEST_F(CadCli, AnAcceptedCustomerThatCannotBeStoredLeavesNoPartAndSaysSo) {
+    // A label longer than the column: the last write fails after the
+    // customer row was written, so the whole store must be undone.
+    ojson resp = aceito(700);
+    resp[0]["TELEFONES"] = ojson::array(
+        {ojson{{"ID_CLIFOR_FONE", 1}, {"NR_TELEFONE", "(19) 3232-1000"}, {"DS_MARCADOR", std::string(80, 'x')}}});
+    web->responde_json("cadCliFor.php", resp);
+    auto j = abre_valido();
+    j->btn_ConfirmaClick();
+    EXPECT_FALSE(cc_gravou);
+    EXPECT_EQ(j->result(), 0);
+    EXPECT_EQ(conta("CLIFOR"), 0);
+    EXPECT_EQ(conta("CLIFOR_FONE"), 0);
+    EXPECT_EQ(j->ed_NM_CLIFOR->text(), "Ana Souza");
+    ASSERT_EQ(mensagens::registros().size(), 1u);
+    EXPECT_EQ(mensagens::registros()[0].tipo, mensagens::Tipo::Erro);
+    EXPECT_TRUE(mensagens::registros()[0].texto.contains("próxima sincronização"));
+    EXPECT_FALSE(dm->conectado());
+    // A second press would post the customer again: the clerk can only cancel.
+    EXPECT_FALSE(j->btn_Confirma->isEnabled());
+}
+
+// ------------------------------------------------------------ city suggestions
+
+TEST_F(CadCli, CitySuggestionsFollowTheTypedTextAndFillTheRow) {
+    auto j = abre(json_clifor_novo(1));
+    j->btn_add_endeClick();
+    EXPECT_FALSE(j->Timer5->isActive());  // building the row searches nothing
+    QLineEdit* cid = campo(*j, "ed_ID_CIDADE_", 0);
+
+    const auto busca = [&](const QString& texto) {
+        cid->setText(texto);
+        EXPECT_TRUE(j->Timer5->isActive());
+        j->Timer5Timer();
+        EXPECT_FALSE(j->Timer5->isActive());
+        QStringList r;
+        for (int i = 0; !j->pnChooseCity->isHidden() && i < j->sg2->rowCount(); ++i)
+            r << j->sg2->item(i, 0)->text() + "|" + j->sg2->item(i, 1)->text();
+        r.sort();
+        return r;
+    };
+    EXPECT_EQ(busca("Camp"), (QStringList{"Campinas|SP", "Campo Grande|MS"}));
+    EXPECT_EQ(busca("Rio Janeiro"), QStringList{"Rio de Janeiro|RJ"});  // the blank is a wildcard
+    EXPECT_EQ(busca("Ca"), QStringList{});
+    EXPECT_EQ(busca("Campinas/SP"), QStringList{});
+    EXPECT_EQ(busca("d'o"), QStringList{});  // a quote is only a character
+    EXPECT_EQ(busca("nasSP"), QStringList{"Campinas|SP"});  // city and UF joined
+
+    // Arrows move the selection and stop at the ends; Enter takes it.
+    busca("Camp");
+    ASSERT_FALSE(j->pnChooseCity->isHidden());
+    EXPECT_EQ(j->sg2->currentRow(), 0);
+    envia_tecla(cid, Qt::Key_Up);
+    EXPECT_EQ(j->sg2->currentRow(), 0);
+    envia_tecla(cid, Qt::Key_Down);
+    envia_tecla(cid, Qt::Key_Down);
+    EXPECT_EQ(j->sg2->currentRow(), 1);
+    const dados_city esperado = cc_cidades[1];
+    envia_tecla(cid, Qt::Key_Return);
+    EXPECT_EQ(cid->text(), esperado.ds_cidade + "/" + esperado.ds_estado);
+    EXPECT_FALSE(j->Timer5->isActive());  // the written text starts no search
+    EXPECT_TRUE(j->pnChooseCity->isHidden());
+    EXPECT_EQ(cid->text(), j->sg2->item(1, 0)->text() + "/" + j->sg2->item(1, 1)->text());
+
+    // Esc first hides the suggestions, then closes the window.
+    busca("Santos");
+    ASSERT_FALSE(j->pnChooseCity->isHidden());
+    envia_tecla(j.get(), Qt::Key_Escape);
+    EXPECT_TRUE(j->pnChooseCity->isHidden());
+    EXPECT_EQ(j->result(), 0);
+}
+
+// ------------------------------------------------------------ CEP look-up
+
+TEST_F(CadCli, TheCepLookUpFillsStreetDistrictAndCity) {
+    ServidorWeb cep_srv(OpcoesServidorWeb{.https = false, .exporta_ambiente = false});
+    const QByteArray antes = qgetenv(VAR_URL_CEP);
+    qputenv(VAR_URL_CEP, QByteArray::fromStdString(cep_srv.url_base()));
+    struct Restaura {
+        QByteArray v;
+        ~Restaura() { qputenv(VAR_URL_CEP, v); }
+    } restaura{antes};
+
+    struct Caso {
+        const char* nome;
+        int status;
+        std::string corpo;
+        const char* logradouro;
+        const char* bairro;
+        const char* cidade;
+        const char* mensagem;
+    } casos[] = {
+        {"street", 200,
+         R"({"resultado":"1","resultado_txt":"ok","uf":"SP","cidade":"Campinas","bairro":"Centro",)"
+         R"("tipo_logradouro":"Rua","logradouro":"Barão de Jaguara"})",
+         "Rua Barão de Jaguara", "Centro", "Campinas/SP", ""},
+        {"city-wide CEP", 200,
+         R"({"resultado":"2","uf":"SP","cidade":"Santos","bairro":"","tipo_logradouro":"","logradouro":" "})", "",
+         "", "Santos/SP", ""},
+        {"not found", 200, R"({"resultado":"0"})", "", "", "", "CEP NÃO ENCONTRADO"},
+        {"server error", 500, R"({"resultado":"1"})", "Velha", "Velho", "Velha/XX", "Não foi possível localizar o CEP."},
+        {"not JSON", 200, "<html>", "Velha", "Velho", "Velha/XX", "Não foi possível localizar o CEP."},
+        {"member missing", 200, R"({"resultado":"1","uf":"SP"})", "Velha", "Velho", "Velha/XX",
+         "Não foi possível localizar o CEP."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        cep_srv.limpa();
+        cep_srv.responde("/web_cep.php", c.status, c.corpo);
+        auto j = abre(json_clifor_novo(1));
+        j->btn_add_endeClick();
+        ende(*j, 0, "13010-000", "Velha", "10", "", "Velho", "Velha/XX", "");
+        j->Timer5->stop();
+        j->fillEndeCEP(0);
+        EXPECT_EQ(campo(*j, "ed_DS_LOGRADOURO_", 0)->text(), QString::fromUtf8(c.logradouro));
+        EXPECT_EQ(campo(*j, "ed_DS_BAIRRO_", 0)->text(), QString::fromUtf8(c.bairro));
+        EXPECT_EQ(campo(*j, "ed_ID_CIDADE_", 0)->text(), QString::fromUtf8(c.cidade));
+        EXPECT_EQ(campo(*j, "ed_DS_NRO_", 0)->text(), "10");
+        EXPECT_EQ(j->lbl_msg->text(), QString::fromUtf8(c.mensagem));
+        if (*c.mensagem) EXPECT_EQ(cor_msg(*j), CINZA);
+        EXPECT_FALSE(j->Timer5->isActive());  // the city written starts no search
+        EXPECT_TRUE(cc_sugestoes_ativas);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        const PedidoWeb p = cep_srv.ultimo("/web_cep.php");
+        EXPECT_EQ(p.metodo, "GET");
+        EXPECT_EQ(p.consulta, "cep=13010000&formato=json");
+    }
+}
+
+// ------------------------------------------------------------ hand-off and picture
+
+TEST_F(CadCli, TheSearchOffersRegistrationAndCancelStoresNothing) {
+    EXPECT_TRUE(cadastro_clifor_disponivel());
+    nc_id_clifor = 55;
+    mensagens::fila_modal([](QDialog* d) {
+        auto* j = qobject_cast<TfCadCli*>(d);
+        if (!j) return 0;
+        j->ed_NM_CLIFOR->setText("Desistiu");
+        j->btn_closeClick();
+        return j->result();
+    });
+    EXPECT_FALSE(cadastra_novo_clifor(nullptr, 0, 0));
+    EXPECT_EQ(nc_id_clifor, 55);
+    EXPECT_EQ(web->conta("cadCliFor.php"), 0u);
+}
+
+TEST_F(CadCli, PictureOfTheWindow) {
+    ojson d = ojson::parse(json_clifor_novo(1).toStdString());
+    d["NM_CLIFOR"] = "Ana Souza";
+    d["NM_CLIFOR_PREF"] = "Aninha";
+    d["OP_SEXO"] = 1;
+    d["OP_CLI"] = 1;
+    d["NR_CPF_CNPJ"] = "529.982.247-25";
+    d["DT_NASC_FUND"] = "1990-03-15";
+    d["FONES"] = ojson::array({ojson{{"ID_CLIFOR_FONE", 1}, {"NR_TELEFONE", "(19) 3232-1000"}, {"DS_MARCADOR", "casa"}},
+                               ojson{{"ID_CLIFOR_FONE", 2}, {"NR_TELEFONE", "(19) 99876-5432"}, {"DS_MARCADOR", "cel"}}});
+    d["EMAILS"] =
+        ojson::array({ojson{{"ID_CLIFOR_MAIL", 1}, {"DS_EMAIL", "ana@exemplo.com.br"}, {"DS_MARCADOR", "pessoal"}}});
+    d["ENDES"] = ojson::array({ojson{{"ID_CLIFOR_ENDERECO", 1},
+                                     {"DS_CEP", "13010-000"},
+                                     {"DS_LOGRADOURO", "Rua das Flores"},
+                                     {"DS_NRO", "120"},
+                                     {"DS_COMPL", "apto 12"},
+                                     {"DS_BAIRRO", "Centro"},
+                                     {"DSCIDADEUF", "Campinas/SP"},
+                                     {"DS_MARCADOR", "casa"}}});
+    auto j = abre(QString::fromStdString(d.dump()));
+    j->show();
+    QApplication::processEvents();
+    const QString arquivo = QDir(ZIRMO_BINARY_DIR).filePath("janela_cadcli.png");
+    ASSERT_TRUE(j->grab().save(arquivo));
+}
+
+}  // namespace
