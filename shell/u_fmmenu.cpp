@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <tuple>
@@ -35,6 +36,11 @@
 #include "sales/u_fpedven.h"
 #include "sales/u_fselclifor.h"
 #include "shell/u_dm.h"
+#include "shell/u_fabout.h"
+#include "shell/u_fconfig.h"
+#include "shell/u_frecuperarsenha.h"
+#include "shell/u_fshowlog.h"
+#include "shell/u_fupdatev.h"
 #include "shell/u_funcoes.h"
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
@@ -416,18 +422,20 @@ void TfMMenu::monta_menus() {
     QMenu* arq = mnu_start->addMenu("&Arquivo");
     arq->setObjectName("mnu_stt_arquivo");
     mnu_stt_recuperarsenha = item(arq, "mnu_stt_recuperarsenha", "Recuperar senha", 15, QKeySequence("Alt+H"));
+    liga_botao_menu(mnu_stt_recuperarsenha, [this] { mnu_stt_recuperarsenhaClick(); });
     mnu_stt_refreshar = item(arq, "mnu_stt_refreshar", "Atualizar", 2, QKeySequence(Qt::Key_F5));
     liga_botao_menu(mnu_stt_refreshar, [this] { mnu_log_refresharClick(); });
     mnu_stt_logatu = item(arq, "mnu_stt_logatu", QString::fromUtf8("Log de atualizações"), 53);
+    liga_botao_menu(mnu_stt_logatu, [this] { mnu_log_logatuClick(); });
     arq->addSeparator();
     liga_botao_menu(item(arq, "mnu_stt_sair", "Sai&r", 59), [this] { mnu_log_getOutClick(); });
     QMenu* aj = mnu_start->addMenu("Aj&uda");
     aj->setObjectName("mnu_stt_ajuda");
     item(aj, "mnu_stt_hlp_ind", QString::fromUtf8("Índice"), 0);
     item(aj, "mnu_stt_hlp_faq", "FAQ", 21);
-    item(aj, "mnu_stt_hlp_atu", "Pesquisar novas atualizações", 129);
+    liga_botao_menu(item(aj, "mnu_stt_hlp_atu", "Pesquisar novas atualizações", 129), [this] { mnu_hlp_atuClick(); });
     aj->addSeparator();
-    item(aj, "mnu_stt_hlp_abo", "Sobre", 120);
+    liga_botao_menu(item(aj, "mnu_stt_hlp_abo", "Sobre", 120), [this] { mnu_hlp_aboClick(); });
 
     // Signed in.
     QMenu* arq2 = mnu_logado->addMenu("&Arquivo");
@@ -440,30 +448,29 @@ void TfMMenu::monta_menus() {
     mnu_log_refreshar = item(arq2, "mnu_log_refreshar", "Atuali&zar", 2, QKeySequence(Qt::Key_F5));
     liga_botao_menu(mnu_log_refreshar, [this] { mnu_log_refresharClick(); });
     mnu_log_logatu = item(arq2, "mnu_log_logatu", QString::fromUtf8("L&og de atualizações"), 53);
+    liga_botao_menu(mnu_log_logatu, [this] { mnu_log_logatuClick(); });
     arq2->addSeparator();
     mnu_file_logout = item(arq2, "mnu_file_logout", "&Logout (sair da conta)", 9, QKeySequence("Ctrl+L"));
     liga_botao_menu(mnu_file_logout, [this] { mnu_file_logoutClick(); });
     liga_botao_menu(item(arq2, "mnu_log_getOut", "Sai&r", 59, QKeySequence("Ctrl+Q")), [this] { mnu_log_getOutClick(); });
     QMenu* fer = mnu_logado->addMenu("&Ferramentas");
     fer->setObjectName("mnu_tools");
-    item(fer, "mnu_tools_config", QString::fromUtf8("Configurações"), 60);
+    liga_botao_menu(item(fer, "mnu_tools_config", QString::fromUtf8("Configurações"), 60), [this] { mnu_tools_configClick(0); });
     QMenu* aj2 = mnu_logado->addMenu("Aj&uda");
     aj2->setObjectName("mnu_log_ajuda");
     item(aj2, "mnu_log_hlp_ind", QString::fromUtf8("Í&ndice"), 0);
     item(aj2, "mnu_log_hlp_faq", "FAQ", 21);
-    item(aj2, "mnu_log_hlp_atu", QString::fromUtf8("Pesquisar atualização de versão"), 129);
+    liga_botao_menu(item(aj2, "mnu_log_hlp_atu", QString::fromUtf8("Pesquisar atualização de versão"), 129),
+                    [this] { mnu_hlp_atuClick(); });
     aj2->addSeparator();
-    item(aj2, "mnu_log_hlp_abo", "Sobre", 120);
+    liga_botao_menu(item(aj2, "mnu_log_hlp_abo", "Sobre", 120), [this] { mnu_hlp_aboClick(); });
 
-    // The windows these commands open are not part of this build.
-    for (const char* nome : {"mnu_stt_recuperarsenha", "mnu_stt_hlp_ind", "mnu_stt_hlp_atu", "mnu_stt_hlp_abo",
-                             "mnu_log_logatu", "mnu_tools_config", "mnu_log_hlp_ind", "mnu_log_hlp_atu",
-                             "mnu_log_hlp_abo"}) {
+    // There is no help viewer in this build.
+    for (const char* nome : {"mnu_stt_hlp_ind", "mnu_log_hlp_ind"}) {
         QAction* a = findChild<QAction*>(nome);
         a->setVisible(false);
         a->setEnabled(false);
     }
-    fer->menuAction()->setVisible(false);
     for (QAction* a : {mnu_stt_refreshar, mnu_log_refreshar}) {
         a->setVisible(TEM_ATUALIZACAO);
         a->setEnabled(TEM_ATUALIZACAO);
@@ -563,9 +570,7 @@ void TfMMenu::monta_signin() {
     btn_recuperarsenha->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     btn_recuperarsenha->setAutoRaise(true);
     btn_recuperarsenha->setToolTip(" Clique para receber sua senha por email  (Alt+H) ");
-    // The password recovery window is not part of this build.
-    btn_recuperarsenha->setVisible(false);
-    btn_recuperarsenha->setEnabled(false);
+    connect(btn_recuperarsenha, &QToolButton::clicked, this, [this] { mnu_stt_recuperarsenhaClick(); });
     h->addWidget(btn_recuperarsenha);
     h->addStretch(1);
     btn_Acessar = new QPushButton("Acess&ar", pn_Signin);
@@ -817,8 +822,95 @@ void TfMMenu::verifica_versao_inicio() {
 }
 
 void TfMMenu::abre_versao_inicio() {
-    // The version window is not part of this build; the off-line mode that
-    // follows it still starts.
+    mensagens::protegido(this, [this] {
+        TfUpdateV janela(this);
+        janela.move(x() + 10, y() + 77);
+        mensagens::mostra_modal(&janela);
+    });
+}
+
+void TfMMenu::mnu_hlp_atuClick() {
+    mensagens::protegido(this, [this] {
+        TfUpdateV janela(this);
+        janela.setWindowIcon(icone_geral_16(129));
+        janela.move(x() + 10, y() + 77);
+        mensagens::mostra_modal(&janela);
+    });
+}
+
+void TfMMenu::mnu_hlp_aboClick() {
+    mensagens::protegido(this, [this] {
+        std::unique_ptr<TfAbout> janela;
+        {
+            mensagens::CursorEspera cursor;
+            janela = std::make_unique<TfAbout>(this);
+            janela->setWindowIcon(icone_geral_16(120));
+            janela->move(std::lround(width() / 2.0) - std::lround(janela->width() / 2.0), y() + 120);
+        }
+        mensagens::mostra_modal(janela.get());
+    });
+}
+
+void TfMMenu::mnu_tools_configClick(int pagina) {
+    if (id_usuario_logado == 0) {
+        mostra_msg(QString::fromUtf8("ERRO: USUÁRIO NÃO LOGADO"));
+        return;
+    }
+    if (pagina > 100) pagina = 0;
+    mensagens::protegido(this, [this, pagina] {
+        auto janela = std::make_unique<TfConfig>(this);
+        fConfig = janela.get();
+        struct Fim {
+            ~Fim() { fConfig = nullptr; }
+        } fim;
+        {
+            mensagens::CursorEspera cursor;
+            janela->setWindowTitle(QString::fromUtf8("CONFIGURAÇÕES"));
+            janela->move(x() + 2, y() + 90);
+            janela->setWindowIcon(icone_geral_16(11));
+            janela->carrega_dados();
+            janela->seleciona_no(pagina);
+            cfg_aplicou = false;
+            cfg_carregado = true;
+        }
+        mensagens::mostra_modal(janela.get());
+        if (cfg_aplicou) {
+            mensagens::CursorEspera cursor;
+            DesenhoSuspenso desenho(this);
+            repaint();
+        }
+    });
+}
+
+void TfMMenu::mnu_log_logatuClick() {
+    mensagens::protegido(this, [this] {
+        auto janela = std::make_unique<TfShowLog>(this);
+        fShowLog = janela.get();
+        {
+            mensagens::CursorEspera cursor;
+            const QRect tela = screen() ? screen()->geometry() : QRect(0, 0, 1280, 800);
+            janela->move(std::lround(tela.width() / 2.0) - std::lround(janela->width() / 2.0),
+                         std::lround(tela.height() / 2.0) - std::lround(janela->height() / 2.0));
+            fShowLog->load_logs();
+        }
+        mensagens::mostra_modal(janela.get());
+        try { dm->desconectaire(); } catch (...) {}
+    });
+}
+
+void TfMMenu::mnu_stt_recuperarsenhaClick() {
+    mensagens::protegido(this, [this] {
+        std::unique_ptr<TfRecuperarSenha> janela;
+        {
+            mensagens::CursorEspera cursor;
+            janela = std::make_unique<TfRecuperarSenha>(this);
+            janela->setWindowIcon(icone_geral_16(15));
+            janela->setWindowTitle("RECUPERAR SENHA");
+            janela->move(x() + (width() - janela->width()) / 2, y() + (height() - janela->height()) / 2);
+            janela->ed_DS_EMAIL->setText(minusculas_az(ed_DS_EMAIL->text()).trimmed());
+        }
+        mensagens::mostra_modal(janela.get());
+    });
 }
 
 void TfMMenu::entra_modo_offline() {
@@ -1086,9 +1178,16 @@ void TfMMenu::mnu_log_refresharClick() {
     // The synchronisation is not part of this build; its commands are hidden.
 }
 
-void TfMMenu::StatusBar1DblClick(const QPoint&) {
-    // The windows the status bar opens (about box, configuration, process
-    // log) and the synchronisation are not part of this build.
+void TfMMenu::StatusBar1DblClick(const QPoint& posicao) {
+    // Panel 4 starts the synchronisation, which is not part of this build.
+    const int painel = StatusBar1->painel_em(posicao.x());
+    if (painel == 0) {
+        mnu_hlp_aboClick();
+    } else if (painel == 3) {
+        if (estado_app == 2) mnu_tools_configClick(1);
+    } else if (painel == 7) {
+        if (estado_app == 1 || estado_app == 2) mnu_log_logatuClick();
+    }
 }
 
 void TfMMenu::StatusBar1DrawPanel(QPainter& p, int painel, const QRect& r) {

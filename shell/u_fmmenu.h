@@ -210,6 +210,14 @@ public:
     // The version window shown when the start-up check finds another version.
     void abre_versao_inicio();
 
+    // Commands that open the shell's other windows, each modally.
+    void mnu_hlp_atuClick();
+    void mnu_hlp_aboClick();
+    // Page 0 from the menu, 1 from the status bar; above 100 counts as 0.
+    void mnu_tools_configClick(int pagina);
+    void mnu_log_logatuClick();
+    void mnu_stt_recuperarsenhaClick();
+
     // What the board and the grid do once the order window has closed.
     // A new order: rebuild both boards 200 ms later when it was stored.
     void apos_pedven_novo(bool alterou);

@@ -159,18 +159,23 @@ TEST_F(MenuPrincipal, TimersAreOneShotWithTheirIntervals) {
     }
 }
 
-TEST_F(MenuPrincipal, CommandsWhoseWindowsAreMissingAreHidden) {
+TEST_F(MenuPrincipal, HelpAndSynchronisationCommandsAreHiddenAndTheShellWindowsOffered) {
     cria();
-    for (const char* nome : {"mnu_stt_recuperarsenha", "mnu_stt_refreshar", "mnu_stt_hlp_ind", "mnu_stt_hlp_atu",
-                             "mnu_stt_hlp_abo", "mnu_log_refreshar", "mnu_log_logatu", "mnu_tools_config",
-                             "mnu_log_hlp_ind", "mnu_log_hlp_atu", "mnu_log_hlp_abo"}) {
+    for (const char* nome : {"mnu_stt_refreshar", "mnu_stt_hlp_ind", "mnu_log_refreshar", "mnu_log_hlp_ind"}) {
         QAction* a = acao(nome);
         ASSERT_NE(a, nullptr);
         EXPECT_FALSE(a->isVisible()) << nome;
         EXPECT_FALSE(a->isEnabled()) << nome;
     }
-    EXPECT_FALSE(janela->findChild<QMenu*>("mnu_tools")->menuAction()->isVisible());
-    EXPECT_TRUE(janela->btn_recuperarsenha->isHidden());
+    for (const char* nome : {"mnu_stt_recuperarsenha", "mnu_stt_logatu", "mnu_stt_hlp_atu", "mnu_stt_hlp_abo",
+                             "mnu_log_logatu", "mnu_tools_config", "mnu_log_hlp_atu", "mnu_log_hlp_abo"}) {
+        QAction* a = acao(nome);
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(a->isVisible()) << nome;
+        EXPECT_TRUE(a->isEnabled()) << nome;
+    }
+    EXPECT_TRUE(janela->findChild<QMenu*>("mnu_tools")->menuAction()->isVisible());
+    EXPECT_FALSE(janela->btn_recuperarsenha->isHidden());
     // The new-sale commands are there.
     EXPECT_TRUE(acao("mnu_log_arq_novaven_ent")->isVisible());
     EXPECT_TRUE(acao("mnu_log_arq_novaven_ret")->isVisible());

@@ -1,0 +1,773 @@
+// The shell's remaining windows against a fresh database, the settings file
+// and the loopback web service: version window and updater hand-over,
+// configuration, password change and recovery, process log, about box, and
+// the main window's commands that open them.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QThread>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "shell/u_fabout.h"
+#include "shell/u_fconfig.h"
+#include "shell/u_fmmenu.h"
+#include "shell/u_frecuperarsenha.h"
+#include "shell/u_fshowlog.h"
+#include "shell/u_ftrocasenha.h"
+#include "shell/u_fupdatev.h"
+#include "shell/u_ini.h"
+#include "shell/u_mensagens.h"
+#include "shell/u_senha.h"
+#include "shell/u_web.h"
+#include "support/servidor_web.h"
+
+namespace {
+
+int porta_fechada() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+// Points the module at a port nobody listens on while it lives.
+class SemConexao {
+public:
+    SemConexao() : antes_(qgetenv("ZIRMO_URL_WS")) {
+        qputenv("ZIRMO_URL_WS", QStringLiteral("https://127.0.0.1:%1/ws/").arg(porta_fechada()).toUtf8());
+    }
+    ~SemConexao() { qputenv("ZIRMO_URL_WS", antes_); }
+
+private:
+    QByteArray antes_;
+};
+
+QColor cor(const QLabel* l) { return l->palette().color(QPalette::WindowText); }
+
+std::vector<std::string> membros(const nlohmann::ordered_json& j) {
+    std::vector<std::string> r;
+    for (auto it = j.begin(); it != j.end(); ++it) r.push_back(it.key());
+    return r;
+}
+
+const std::vector<std::string> MEMBROS_ENVELOPE = {"ID_UNIDADE", "CD_KEY_UNIDADE", "ID_UNIDADE_ESTACAO",
+                                                   "CD_KEY_UNIDADE_ESTACAO", "ID_ESTACAO"};
+
+}  // namespace
+
+// Catches the pages the windows open in the browser.
+class ReceptorUrl : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QUrl> urls;
+public slots:
+    void abre(const QUrl& u) { urls.push_back(u); }
+};
+
+class JanelasShell : public BaseTeste {};
+
+// ============================================================ password change
+
+struct CasoTrocaSenha {
+    const char* nome;
+    const char* atual;
+    const char* nova;
+    const char* repete;
+    const char* msg;    // nullptr: confirmed
+    const char* foco;   // the field left with the focus
+};
+
+class TrocaSenha : public BaseTeste, public ::testing::WithParamInterface<CasoTrocaSenha> {};
+
+TEST_P(TrocaSenha, ChecksRunInOrderAndTheLastFailureWins) {
+    const CasoTrocaSenha& c = GetParam();
+    ts_senha_atual = gera_hash_senha("segredo");
+    ts_confirmou = false;
+    TfTrocaSenha d(nullptr);
+    d.ed_DS_SENHA_ATUAL->setText(QString::fromUtf8(c.atual));
+    d.ed_DS_SENHA_NOVA->setText(QString::fromUtf8(c.nova));
+    d.ed_DS_SENHA_NOVA_REPEAT->setText(QString::fromUtf8(c.repete));
+    d.btn_GravaCliClick();
+    if (c.msg == nullptr) {
+        EXPECT_TRUE(ts_confirmou);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_TRUE(d.lbl_msg->isHidden());
+        return;
+    }
+    EXPECT_FALSE(ts_confirmou);
+    EXPECT_EQ(d.lbl_msg->text(), QString::fromUtf8(c.msg));
+    EXPECT_FALSE(d.lbl_msg->isHidden());
+    EXPECT_EQ(cor(d.lbl_msg), QColor(255, 0, 0));
+    EXPECT_TRUE(d.Timer1.isActive());
+    EXPECT_EQ(d.Timer1.interval(), 4000);
+    ASSERT_NE(d.focusWidget(), nullptr);
+    EXPECT_EQ(d.focusWidget()->objectName(), c.foco);
+    d.Timer1Timer();
+    EXPECT_TRUE(d.lbl_msg->isHidden());
+    EXPECT_EQ(d.lbl_msg->text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, TrocaSenha,
+    ::testing::Values(
+        CasoTrocaSenha{"TodosVazios", "", "", "", "SENHA ATUAL NÃO CONFERE", "ed_DS_SENHA_ATUAL"},
+        CasoTrocaSenha{"RepeticaoVazia", "segredo", "nova", "", "REPITA CORRETAMENTE A NOVA SENHA", "ed_DS_SENHA_NOVA_REPEAT"},
+        CasoTrocaSenha{"AtualErrada", "outra", "nova", "nova", "SENHA ATUAL NÃO CONFERE", "ed_DS_SENHA_ATUAL"},
+        CasoTrocaSenha{"AtualVaziaNovaIgual", "", "nova", "nova", "SENHA ATUAL NÃO CONFERE", "ed_DS_SENHA_ATUAL"},
+        CasoTrocaSenha{"RepeticaoDiferente", "segredo", "nova", "Nova", "REPITA CORRETAMENTE A NOVA SENHA", "ed_DS_SENHA_NOVA_REPEAT"},
+        CasoTrocaSenha{"BrancosIgnorados", "  segredo ", " nova  ", "nova ", nullptr, ""},
+        CasoTrocaSenha{"NovaIgualAtual", "segredo", "segredo", "segredo", nullptr, ""}),
+    [](const auto& i) { return std::string(i.param.nome); });
+
+TEST_F(JanelasShell, TrocaSenhaHelpEscAndClearStoredPassword) {
+    ts_confirmou = false;
+    TfTrocaSenha d(nullptr);
+    d.btn_AjudaClick();
+    EXPECT_EQ(d.lbl_msg->text(), QString::fromUtf8("AJUDA AINDA NÃO DISPONÍVEL"));
+    EXPECT_FALSE(d.lbl_msg->font().bold());
+    EXPECT_EQ(cor(d.lbl_msg), QColor(255, 0, 0));
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&d, &esc);
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_FALSE(ts_confirmou);
+    // A password an older database kept in clear is still recognised.
+    EXPECT_TRUE(senha_atual_confere("abc", "abc"));
+    EXPECT_FALSE(senha_atual_confere("", ""));
+    EXPECT_FALSE(senha_atual_confere("abc", gera_hash_senha("abd")));
+}
+
+// ============================================================ password recovery
+
+class RecuperaSenha : public BaseWebTeste {
+protected:
+    void SetUp() override {
+        BaseWebTeste::SetUp();
+        sql("INSERT INTO USUARIO (ID_USUARIO_UNIDADE, DS_EMAIL, NM_USUARIO, OP_STATUS) VALUES (5, 'Ana@Loja.com', 'Ana', 1)");
+        define_identidade(31, "KEYUNI", 8, "KEYEST");
+    }
+    std::unique_ptr<TfRecuperarSenha> confirma(const QString& email) {
+        auto d = std::make_unique<TfRecuperarSenha>(nullptr);
+        d->ed_DS_EMAIL->setText(email);
+        d->btn_ConfirmaClick();
+        return d;
+    }
+    static constexpr const char* SCRIPT = "/sendMailRedPassFromDesk.php";
+};
+
+TEST_F(RecuperaSenha, TypedAddressIsCheckedBeforeAnyRequest) {
+    struct {
+        const char* email;
+        const char* msg;
+    } casos[] = {{"   ", "INFORME UM EMAIL"},
+                 {"ana@x", "EMAIL INVÁLIDO"},
+                 {"ana@loja.com", "EMAIL NÃO CADASTRADO"},  // the look-up keeps letter case
+                 {"bia@loja.com", "EMAIL NÃO CADASTRADO"}};
+    for (const auto& c : casos) {
+        auto d = confirma(QString::fromUtf8(c.email));
+        EXPECT_EQ(d->lbl_msg->text(), QString::fromUtf8(c.msg)) << c.email;
+        EXPECT_FALSE(d->lbl_msg->isHidden());
+        EXPECT_FALSE(d->lbl_msg->font().bold());
+        EXPECT_TRUE(d->Timer1.isActive());
+        EXPECT_FALSE(d->Panel1->isHidden());
+        EXPECT_TRUE(d->Panel2->isHidden());
+    }
+    EXPECT_EQ(web->conta(SCRIPT), 0u);
+    EXPECT_TRUE(mensagens::registros().empty());
+}
+
+TEST_F(RecuperaSenha, AcceptedRequestShowsTheNotice) {
+    web->responde_json(SCRIPT, nlohmann::ordered_json::array({{{"ID_ERRO", 0}, {"DS_ERRO", ""}}}));
+    auto d = confirma(" Ana@Loja.com ");
+    ASSERT_EQ(web->conta(SCRIPT), 1u);
+    const auto j = web->ultimo(SCRIPT).json();
+    auto esperado = MEMBROS_ENVELOPE;
+    esperado.push_back("DS_EMAIL");
+    EXPECT_EQ(membros(j), esperado);
+    EXPECT_EQ(j["ID_UNIDADE"], 31);
+    EXPECT_EQ(j["CD_KEY_UNIDADE"], "KEYUNI");
+    EXPECT_EQ(j["ID_UNIDADE_ESTACAO"], 8);
+    EXPECT_EQ(j["CD_KEY_UNIDADE_ESTACAO"], "KEYEST");
+    EXPECT_EQ(j["DS_EMAIL"], "ana@loja.com");
+    EXPECT_TRUE(d->Panel1->isHidden());
+    EXPECT_FALSE(d->Panel2->isHidden());
+    EXPECT_TRUE(d->btn_Confirma->isHidden());
+    EXPECT_FALSE(d->btn_Confirma->isEnabled());
+    EXPECT_EQ(d->btn_close->text(), "Fecha&r");
+    EXPECT_TRUE(d->lbl_msg2a->text().startsWith(QString::fromUtf8("Foi enviada uma mensagem para o seu email, com instruções ")));
+    EXPECT_TRUE(mensagens::registros().empty());
+}
+
+TEST_F(RecuperaSenha, RefusedEmptyAndUnreadableAnswers) {
+    web->responde_json(SCRIPT, nlohmann::ordered_json::array({{{"ID_ERRO", 4}, {"DS_ERRO", "Conta bloqueada"}}}));
+    web->responde(SCRIPT, 200, "  \r\n");
+    web->responde(SCRIPT, 200, "<html>erro</html>");
+    auto d1 = confirma("Ana@Loja.com");
+    EXPECT_EQ(d1->lbl_msg->text(), "Conta bloqueada");
+    EXPECT_TRUE(d1->Panel2->isHidden());
+    auto d2 = confirma("Ana@Loja.com");
+    EXPECT_EQ(d2->lbl_msg->text(), "ERRO (API WEB)");
+    EXPECT_TRUE(mensagens::registros().empty());
+    auto d3 = confirma("Ana@Loja.com");
+    ASSERT_EQ(mensagens::registros().size(), 1u);
+    EXPECT_EQ(mensagens::registros()[0].tipo, mensagens::Tipo::Erro);
+    EXPECT_TRUE(mensagens::registros()[0].texto.startsWith("Erro ao redefinir senha\r"));
+    EXPECT_TRUE(d3->Panel2->isHidden());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(web->conta(SCRIPT), 3u);
+}
+
+// ============================================================ version window
+
+class JanelaVersao : public BaseWebTeste {
+protected:
+    std::unique_ptr<TfUpdateV> abre() {
+        auto w = std::make_unique<TfUpdateV>(nullptr);
+        w->FormActivate();
+        return w;
+    }
+    static nlohmann::ordered_json resposta(int id_erro, const std::string& ds, const std::string& versao) {
+        nlohmann::ordered_json o = {{"ID_ERRO", id_erro}, {"DS_ERRO", ds}};
+        if (!versao.empty()) o["VERSAO_ATUAL"] = versao;
+        return nlohmann::ordered_json::array({nlohmann::ordered_json::array({o})});
+    }
+};
+
+TEST_F(JanelaVersao, RequestCarriesTheWindowsMembersFormatted) {
+    sql("UPDATE OR INSERT INTO PARAMETRO (ID_PARAMETRO, DS_PARAMETRO) VALUES ('pID_UNIDADE', '31') MATCHING (ID_PARAMETRO)");
+    sql("DELETE FROM PARAMETRO WHERE ID_PARAMETRO = 'pID_UNIDADE_DATABASE'");
+    grava_ini("InfoDispositivo", "ID_UNIDADE_ESTACAO", "8");
+    grava_ini("Controls", "FirstSync", "1");
+    web->responde_json(SCRIPT_VERSAO, resposta(0, "", chave_versao(versao_instalada()).toStdString()));
+    auto w = abre();
+    ASSERT_EQ(web->conta(SCRIPT_VERSAO), 1u);
+    const PedidoWeb p = web->ultimo(SCRIPT_VERSAO);
+    const auto j = p.json();
+    EXPECT_EQ(membros(j), (std::vector<std::string>{"ID_LIC", "ID_UNIDADE_ESTACAO", "ID_UNIDADE_DATABASE",
+                                                    "OP_FIRST_SYNC", "ID_MODULO"}));
+    EXPECT_EQ(j["ID_LIC"], 31);
+    EXPECT_EQ(j["ID_UNIDADE_ESTACAO"], 8);
+    EXPECT_EQ(j["ID_UNIDADE_DATABASE"], 9999);
+    EXPECT_EQ(j["OP_FIRST_SYNC"], 0);
+    EXPECT_EQ(j["ID_MODULO"], 1);
+    EXPECT_NE(p.corpo.find("\n  \"ID_LIC\": 31"), std::string::npos);
+    EXPECT_EQ(w->windowTitle(), QString::fromUtf8("PESQUISAR ATUALIZAÇÃO"));
+    // A later activation asks nothing.
+    w->FormActivate();
+    EXPECT_EQ(web->conta(SCRIPT_VERSAO), 1u);
+}
+
+TEST_F(JanelaVersao, AnswersAndTheirDisplay) {
+    const QString instalada = chave_versao(versao_instalada());
+    const versao_programa v = versao_instalada();
+    const QString mais_velha = chave_versao({v.maior, v.menor, v.release == 0 ? 1 : v.release - 1});
+    struct Caso {
+        const char* nome;
+        std::string corpo;
+        QString label1;
+        bool botao_atualizar;
+        QString fechar;
+        bool alerta;
+        QString label5;  // empty: the web version stays hidden
+    } casos[] = {
+        {"igual", resposta(0, "", instalada.toStdString()).dump(), QString::fromUtf8("A versão instalada é a mais recente."), false,
+         "fecha&r", false, texto_versao(v)},
+        {"mais_velha", resposta(0, "", mais_velha.toStdString()).dump(), QString::fromUtf8("Há uma nova versão disponível."), true,
+         "Atualiza&r depois", false, texto_versao_web(mais_velha)},
+        {"sete_digitos", resposta(0, "", "1002003").dump(), QString::fromUtf8("Há uma nova versão disponível."), true,
+         "Atualiza&r depois", false, "10.20.3"},
+        {"id_erro", resposta(2, "Licença vencida.\\nProcure o suporte.", "").dump(),
+         QString::fromUtf8("Licença vencida.\nProcure o suporte."), false, "Atualiza&r depois", true, ""},
+        {"vazia", "   ", QString::fromUtf8("Erro ao carregar informações"), false, "fecha&r", false, ""},
+    };
+    for (const auto& c : casos) {
+        web->limpa();
+        web->responde(SCRIPT_VERSAO, 200, c.corpo);
+        auto w = abre();
+        EXPECT_EQ(w->Label1->text(), c.label1) << c.nome;
+        EXPECT_EQ(!w->btn_Atualizar->isHidden(), c.botao_atualizar) << c.nome;
+        if (c.botao_atualizar) EXPECT_TRUE(w->btn_Atualizar->isEnabled()) << c.nome;
+        EXPECT_EQ(w->btn_Close->text(), c.fechar) << c.nome;
+        EXPECT_EQ(!w->img_alert->isHidden(), c.alerta) << c.nome;
+        EXPECT_EQ(!w->lbl_alert->isHidden(), c.alerta) << c.nome;
+        EXPECT_EQ(w->Label4->text(), texto_versao(v)) << c.nome;
+        EXPECT_FALSE(w->Label4->isHidden()) << c.nome;
+        EXPECT_EQ(w->Label5->isHidden(), c.label5.isEmpty()) << c.nome;
+        if (!c.label5.isEmpty()) EXPECT_EQ(w->Label5->text(), c.label5) << c.nome;
+        if (c.botao_atualizar) {
+            EXPECT_EQ(cor(w->Label4), QColor(255, 0, 0)) << c.nome;
+            EXPECT_TRUE(w->Label5->font().bold()) << c.nome;
+        }
+        EXPECT_TRUE(mensagens::registros().empty()) << c.nome;
+    }
+}
+
+TEST_F(JanelaVersao, UnreadableAnswerEndsInAnErrorBoxKeepingWhatWasShown) {
+    web->responde(SCRIPT_VERSAO, 200, R"([[{"ID_ERRO":0,"DS_ERRO":""}]])");
+    auto w = abre();
+    ASSERT_EQ(mensagens::registros().size(), 1u);
+    EXPECT_EQ(mensagens::registros()[0].tipo, mensagens::Tipo::Erro);
+    EXPECT_EQ(w->Label1->text(), QString::fromUtf8("Verificando atualizações disponíveis ..."));
+    EXPECT_FALSE(w->Label4->isHidden());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(JanelaVersao, WithoutConnectionNothingIsSent) {
+    std::unique_ptr<TfUpdateV> w;
+    {
+        SemConexao sem;
+        w = abre();
+    }
+    EXPECT_EQ(web->pedidos().size(), 0u);
+    EXPECT_EQ(w->Label1->text(), QString::fromUtf8("Falha ao pesquisar versão (sem conexão)"));
+    EXPECT_FALSE(w->img_alert->isHidden());
+    EXPECT_TRUE(w->btn_ver_histrelease->isHidden());
+    EXPECT_TRUE(w->Label5->isHidden());
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &esc);
+    EXPECT_EQ(w->result(), QDialog::Rejected);
+}
+
+TEST_F(JanelaVersao, UpdaterIsStartedFromItsFolderOrReportedMissing) {
+    // Missing beside the test program: the message, and the window ends.
+    ASSERT_FALSE(QFile::exists(QDir(QCoreApplication::applicationDirPath()).filePath(PROGRAMA_ATUALIZADOR)));
+    TfUpdateV w(nullptr);
+    w.btn_Atualizar->show();
+    w.btn_AtualizarClick();
+    ASSERT_EQ(mensagens::registros().size(), 1u);
+    EXPECT_EQ(mensagens::registros()[0].texto,
+              QString::fromUtf8("Houve um erro na atualizaçãoo. Por favor, tente novamente mais tarde.\r\r"
+                                "Se persistir o problema, entre em contato com o desenvolvedor."));
+    EXPECT_TRUE(w.btn_Atualizar->isHidden());
+    EXPECT_TRUE(w.btn_Close->isHidden());
+
+    EXPECT_FALSE(inicia_atualizador(pasta()));
+    // Present: started as it is, without arguments.
+    const QString marca = QDir(pasta()).filePath("iniciou.txt");
+    const QString prog = QDir(pasta()).filePath(PROGRAMA_ATUALIZADOR);
+    QFile f(prog);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("#!/bin/sh\necho \"$#\" > '%1'\n").arg(marca).toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(inicia_atualizador(pasta()));
+    for (int i = 0; i < 200 && !QFile::exists(marca); ++i) QThread::msleep(25);
+    QFile m(marca);
+    ASSERT_TRUE(m.open(QIODevice::ReadOnly));
+    EXPECT_EQ(m.readAll().trimmed(), "0");
+}
+
+TEST_F(JanelaVersao, ReleaseHistoryOpensOnTheServiceHost) {
+    ReceptorUrl r;
+    QDesktopServices::setUrlHandler("https", &r, "abre");
+    TfUpdateV w(nullptr);
+    w.btn_ver_histrelease->click();
+    TfAbout a(nullptr);
+    a.btn_ver_histrelease->click();
+    QDesktopServices::unsetUrlHandler("https");
+    ASSERT_EQ(r.urls.size(), 2u);
+    EXPECT_EQ(r.urls[0], QUrl(QString::fromStdString(web->url_base()) + "vhistory.php"));
+    EXPECT_EQ(r.urls[1], r.urls[0]);
+}
+
+// ============================================================ about box
+
+TEST_F(JanelasShell, AboutShowsVersionCompanyUnitAndStation) {
+    sql("DELETE FROM PARAMETRO WHERE ID_PARAMETRO IN ('pID_EMPRESA', 'pNM_EMPRESA', 'pID_UNIDADE', 'pNM_UNIDADE')");
+    TfAbout vazio(nullptr);
+    EXPECT_EQ(vazio.lbl_versao->text(), QString::fromUtf8("Versão: ") + texto_versao(versao_instalada()));
+    EXPECT_EQ(vazio.Label6->text(), QString::fromUtf8("Módulo ATENDIMENTO"));
+    EXPECT_EQ(vazio.lbl_id_licenciada->text(), "000");
+    EXPECT_EQ(vazio.lbl_licenciada->text(), QString::fromUtf8("(nome não informado)"));
+    EXPECT_EQ(vazio.lbl_id_unidade->text(), "000");
+    EXPECT_EQ(vazio.lbl_unidade->text(), QString::fromUtf8("(nome não informado)"));
+    EXPECT_EQ(vazio.lbl_estacao->text(), QString::fromUtf8("(não informado)"));
+
+    for (const auto& [id, valor] : {std::pair{"pID_EMPRESA", "7"}, std::pair{"pNM_EMPRESA", "Pães São João"},
+                                    std::pair{"pID_UNIDADE", "1234"}, std::pair{"pNM_UNIDADE", "Loja Centro"}})
+        sql(QString::fromUtf8("UPDATE OR INSERT INTO PARAMETRO (ID_PARAMETRO, DS_PARAMETRO) VALUES ('%1', '%2') MATCHING (ID_PARAMETRO)")
+                .arg(id, QString::fromUtf8(valor)));
+    grava_ini("InfoDispositivo", "NM_ESTACAO", "CAIXA 2");
+    TfAbout a(nullptr);
+    EXPECT_EQ(a.lbl_id_licenciada->text(), "007");
+    EXPECT_EQ(a.lbl_licenciada->text(), QString::fromUtf8("Pães São João"));
+    EXPECT_EQ(a.lbl_id_unidade->text(), "1234");
+    EXPECT_EQ(a.lbl_unidade->text(), "Loja Centro");
+    EXPECT_EQ(a.lbl_estacao->text(), "CAIXA 2");
+
+    sql("UPDATE PARAMETRO SET DS_PARAMETRO = 'x7' WHERE ID_PARAMETRO = 'pID_EMPRESA'");
+    EXPECT_THROW(TfAbout b(nullptr), std::runtime_error);
+}
+
+// ============================================================ process log
+
+TEST_F(JanelasShell, ProcessLogListsTheFiftyNewestRuns) {
+    TfShowLog vazio(nullptr);
+    vazio.load_logs();
+    EXPECT_EQ(vazio.lb1->count(), 0);
+    EXPECT_EQ(vazio.Memo1->toPlainText(), "");
+
+    for (int i = 1; i <= 55; ++i)
+        sql(QStringLiteral("INSERT INTO LOGPROC (ID_LOGPROC, DT_LOGPROC, ID_UNIDADE_ESTACAO, DS_LOGPROC) "
+                           "VALUES (%1, '2026-03-%2 08:%3:59', 1, 'Execução %1\rpasso 1\rconcluída')")
+                .arg(i)
+                .arg(1 + i % 28, 2, 10, QChar('0'))
+                .arg(i, 2, 10, QChar('0')));
+    TfShowLog w(nullptr);
+    w.load_logs();
+    ASSERT_EQ(w.lb1->count(), 50);
+    ASSERT_EQ(ar_logs.size(), 50u);
+    EXPECT_EQ(w.lb1->item(0)->text(), "28/03/2026  08:55");
+    EXPECT_EQ(ar_logs[0].id_log, 55);
+    EXPECT_EQ(ar_logs[49].id_log, 6);
+    EXPECT_EQ(w.lb1->currentRow(), 0);
+    EXPECT_EQ(w.Memo1->toPlainText(), QString::fromUtf8("Execução 55\npasso 1\nconcluída"));
+    w.lb1->setCurrentRow(3);
+    EXPECT_EQ(w.Memo1->toPlainText(), QString::fromUtf8("Execução 52\npasso 1\nconcluída"));
+    EXPECT_FALSE(dm->conectado());
+}
+
+// ============================================================ configuration
+
+class Configuracao : public BaseWebTeste {
+protected:
+    void SetUp() override {
+        BaseWebTeste::SetUp();
+        define_identidade(31, "KEYUNI", 8, "KEYEST");
+        sql(QStringLiteral("INSERT INTO USUARIO (ID_USUARIO_UNIDADE, DS_EMAIL, NM_USUARIO, DS_SENHA, OP_STATUS) "
+                           "VALUES (5, 'ana@loja.com', 'Ana', '%1', 1)")
+                .arg(gera_hash_senha("velha")));
+        estado_app = 2;
+        id_usuario_logado = 5;
+    }
+    void TearDown() override {
+        w.reset();
+        BaseWebTeste::TearDown();
+    }
+    void abre() {
+        w = std::make_unique<TfConfig>(nullptr);
+        w->carrega_dados();
+        cfg_aplicou = false;
+        cfg_carregado = true;
+    }
+    // The password dialog answered by a clerk typing these.
+    void troca_senha(const QString& atual, const QString& nova) {
+        mensagens::fila_modal([atual, nova](QDialog* d) {
+            auto* t = static_cast<TfTrocaSenha*>(d);
+            t->ed_DS_SENHA_ATUAL->setText(atual);
+            t->ed_DS_SENHA_NOVA->setText(nova);
+            t->ed_DS_SENHA_NOVA_REPEAT->setText(nova);
+            t->btn_GravaCliClick();
+            return t->result();
+        });
+        w->btn_chanjapassClick();
+    }
+    static nlohmann::ordered_json ok(nlohmann::ordered_json parametros) {
+        return nlohmann::ordered_json::array({{{"ID_ERRO", 0}, {"DS_ERRO", ""}, {"PARAMETROS", parametros}}});
+    }
+    QString senha_gravada() { return valor("SELECT DS_SENHA FROM USUARIO WHERE ID_USUARIO_UNIDADE = 5").toString(); }
+    std::unique_ptr<TfConfig> w;
+};
+
+TEST_F(Configuracao, LoadingFillsThePagesWithoutCountingAsChanges) {
+    grava_ini("Preferences", "syncOnStart", "1");
+    grava_ini("Preferences", "syncOnQuit", "0");
+    grava_ini("Preferences", "verNVini", "1");
+    sql("INSERT INTO PARAMETRO_USR (ID_PARAMETRO_USR, ID_USUARIO_UNIDADE, OP_PARAMETRO_USR, DS_PARAMETRO_USR) VALUES (70, 5, 'op_ValAuto', '1')");
+    w = std::make_unique<TfConfig>(nullptr);
+    w->carrega_dados();
+    EXPECT_TRUE(w->cb_syncOnStart->isChecked());
+    EXPECT_FALSE(w->cb_syncOnQuit->isChecked());
+    EXPECT_TRUE(w->cb_verNVini->isChecked());
+    EXPECT_TRUE(w->cb_opValAutoCD->isChecked());
+    EXPECT_EQ(w->lbl_usr_email->text(), "ana@loja.com");
+    EXPECT_EQ(w->lbl_usr_nome->text(), "Ana");
+    EXPECT_EQ(itens_alterados.size(), 2u);
+    EXPECT_EQ(itens_alterados[0].op_parametro, "op_ValAuto");
+    EXPECT_EQ(itens_alterados[1].op_parametro, "DS_SENHA");
+    EXPECT_TRUE(confere_senha("velha", itens_alterados[1].ds_parametro));
+    // Changes while filling do not count.
+    w->cb_syncOnQuit->setChecked(true);
+    w->cb_opValAutoCD->setChecked(false);
+    EXPECT_FALSE(w->btn_Aplicar->isEnabled());
+    EXPECT_FALSE(itens_alterados[0].alterado);
+    cfg_carregado = true;
+    w->cb_syncOnQuit->setChecked(false);
+    EXPECT_TRUE(w->btn_Aplicar->isEnabled());
+    EXPECT_FALSE(dm->conectado());
+}
+
+TEST_F(Configuracao, TreeNodesChooseThePages) {
+    abre();
+    const int paginas[] = {0, 1, 2, 2, 3};
+    for (int no = 0; no < 5; ++no) {
+        w->seleciona_no(no);
+        EXPECT_EQ(w->pc1->currentIndex(), paginas[no]) << no;
+    }
+    EXPECT_TRUE(w->impressora_carregada);
+}
+
+TEST_F(Configuracao, OnlyAPreferenceChangedWritesTheSettingsAndClosesWithoutTheWeb) {
+    grava_ini("PosPrinter", "Modelo", "4");
+    grava_ini("PosPrinter", "Porta", "/dev/usb/lp9");
+    grava_ini("PosPrinter", "PaginaDeCodigo", "5");
+    abre();
+    w->cb_syncOnQuit->setChecked(true);
+    w->btn_OkClick();
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_TRUE(cfg_aplicou);
+    EXPECT_EQ(le_ini("Preferences", "syncOnStart"), "0");
+    EXPECT_EQ(le_ini("Preferences", "syncOnQuit"), "1");
+    EXPECT_EQ(le_ini("Preferences", "verNVini"), "0");
+    EXPECT_EQ(le_ini("PosPrinter", "Modelo"), "4");
+    EXPECT_EQ(le_ini("PosPrinter", "Porta"), "/dev/usb/lp9");
+    EXPECT_EQ(le_ini("PosPrinter", "PaginaDeCodigo"), "5");
+    EXPECT_EQ(web->pedidos().size(), 0u);
+}
+
+TEST_F(Configuracao, ReceiptPageReadsAndWritesThePrinterKeys) {
+    grava_ini("PosPrinter", "Modelo", "1");
+    grava_ini("PosPrinter", "PaginaDeCodigo", "2");
+    grava_ini("PosPrinter", "Porta", "TCP:10.9.9.9:9100");
+    abre();
+    w->seleciona_no(4);
+    EXPECT_EQ(w->cbxModelo->count(), 14);
+    EXPECT_EQ(w->cbxPagCodigo->count(), 7);
+    EXPECT_EQ(w->cbxModelo->currentText(), "ppEscPosEpson");
+    EXPECT_EQ(w->cbxPagCodigo->currentText(), "pc850");
+    // A stored port the list lacks: no selection, and it is kept.
+    EXPECT_EQ(w->cbxPorta->currentIndex(), -1);
+    EXPECT_FALSE(w->btn_Aplicar->isEnabled());
+    w->cbxModelo->setCurrentIndex(8);
+    EXPECT_TRUE(w->btn_Aplicar->isEnabled());
+    w->btn_AplicarClick();
+    EXPECT_EQ(le_ini("PosPrinter", "Modelo"), "8");
+    EXPECT_EQ(le_ini("PosPrinter", "PaginaDeCodigo"), "2");
+    EXPECT_EQ(le_ini("PosPrinter", "Porta"), "TCP:10.9.9.9:9100");
+    w->cbxPorta->setCurrentIndex(w->cbxPorta->findText("LPT1"));
+    w->btn_AplicarClick();
+    EXPECT_EQ(le_ini("PosPrinter", "Porta"), "LPT1");
+    EXPECT_EQ(w->lbl_msg->text(), QString::fromUtf8("ALTERAÇÕES EFETIVADAS COM SUCESSO"));
+    EXPECT_EQ(cor(w->lbl_msg), QColor(0, 0, 255));
+    EXPECT_EQ(web->pedidos().size(), 0u);
+}
+
+TEST_F(Configuracao, OptionAndPasswordAreSentInOrderAndStoredFromTheAnswer) {
+    abre();
+    // A wrong current password changes nothing.
+    troca_senha("errada", "nova1");
+    EXPECT_FALSE(itens_alterados[1].alterado);
+    EXPECT_FALSE(w->btn_Aplicar->isEnabled());
+    troca_senha("velha", " nova1 ");
+    EXPECT_TRUE(itens_alterados[1].alterado);
+    EXPECT_EQ(w->lbl_msg->text(), QString::fromUtf8("Clique no botão \"Aplicar\" para efetivar a troca da senha"));
+    EXPECT_EQ(cor(w->lbl_msg), QColor(0, 0, 255));
+    EXPECT_EQ(w->Timer1.interval(), 6000);
+    w->cb_opValAutoCD->setChecked(true);
+    EXPECT_TRUE(itens_alterados[0].alterado);
+    // The password is not stored before the web service took it.
+    EXPECT_TRUE(confere_senha("velha", senha_gravada()));
+
+    web->responde_json("cadParam.php",
+                       ok({{{"ID_PARAMETRO", 71}, {"OP_OWNER", 1}, {"OP_PARAMETRO", "op_ValAuto"}, {"DS_PARAMETRO", "1"},
+                            {"OP_HAS_FILE", 0}, {"ID_USUARIO_UNIDADE", 5}},
+                           {{"ID_PARAMETRO", 0}, {"OP_OWNER", 2}, {"OP_PARAMETRO", "DS_SENHA"}, {"DS_PARAMETRO", "nova1"},
+                            {"OP_HAS_FILE", 0}, {"ID_USUARIO_UNIDADE", 5}},
+                           {{"ID_PARAMETRO", 900}, {"OP_OWNER", 0}, {"OP_PARAMETRO", "pX"}, {"DS_PARAMETRO", "abc"},
+                            {"OP_HAS_FILE", 0}, {"ID_USUARIO_UNIDADE", 0}}}));
+    w->btn_AplicarClick();
+    ASSERT_EQ(web->conta("cadParam.php"), 1u);
+    const auto j = web->ultimo("cadParam.php").json();
+    auto esperado = MEMBROS_ENVELOPE;
+    esperado.push_back("ID_USUARIO_UNIDADE");
+    esperado.push_back("PARAMETROS");
+    EXPECT_EQ(membros(j), esperado);
+    EXPECT_EQ(j["ID_UNIDADE"], 31);
+    EXPECT_EQ(j["CD_KEY_UNIDADE"], "KEYUNI");
+    EXPECT_EQ(j["ID_UNIDADE_ESTACAO"], 8);
+    EXPECT_EQ(j["CD_KEY_UNIDADE_ESTACAO"], "KEYEST");
+    EXPECT_EQ(j["ID_USUARIO_UNIDADE"], 5);
+    const nlohmann::ordered_json params = nlohmann::ordered_json::array(
+        {{{"OP_OWNER", 1}, {"OP_PARAMETRO", "op_ValAuto"}, {"DS_PARAMETRO", "1"}, {"OP_HAS_FILE", 0}},
+         {{"OP_OWNER", 2}, {"OP_PARAMETRO", "DS_SENHA"}, {"DS_PARAMETRO", "nova1"}, {"OP_HAS_FILE", 0}}});
+    EXPECT_EQ(j["PARAMETROS"], params);
+
+    EXPECT_EQ(w->lbl_msg->text(), QString::fromUtf8("ALTERAÇÕES EFETIVADAS COM SUCESSO"));
+    EXPECT_FALSE(w->btn_Aplicar->isEnabled());
+    EXPECT_TRUE(cfg_aplicou);
+    EXPECT_FALSE(itens_alterados[0].alterado || itens_alterados[1].alterado);
+    EXPECT_EQ(valor("SELECT DS_PARAMETRO_USR FROM PARAMETRO_USR WHERE ID_PARAMETRO_USR = 71 AND ID_USUARIO_UNIDADE = 5 "
+                    "AND OP_PARAMETRO_USR = 'op_ValAuto'").toString(), "1");
+    EXPECT_EQ(valor("SELECT DS_PARAMETRO_UNI FROM PARAMETRO_UNI WHERE ID_PARAMETRO_UNI = 900").toString(), "abc");
+    // Stored as its hash, never in clear.
+    const QString gravada = senha_gravada();
+    EXPECT_NE(gravada, "nova1");
+    EXPECT_TRUE(confere_senha("nova1", gravada));
+    EXPECT_EQ(itens_alterados[1].ds_parametro, gravada);
+    EXPECT_TRUE(mensagens::registros().empty());
+}
+
+TEST_F(Configuracao, FailedAppliesKeepTheChangesAndStoreNothing) {
+    abre();
+    troca_senha("velha", "nova1");
+    w->cb_syncOnStart->setChecked(true);
+    {
+        SemConexao sem;
+        w->btn_OkClick();
+    }
+    EXPECT_EQ(w->lbl_msg->text(), QString::fromUtf8("ERRO: Sem conexão web. Tente novamente"));
+    EXPECT_EQ(cor(w->lbl_msg), QColor(255, 0, 0));
+    EXPECT_EQ(web->pedidos().size(), 0u);
+    EXPECT_EQ(le_ini("Preferences", "syncOnStart"), "1");  // written all the same
+    EXPECT_NE(w->result(), QDialog::Accepted);
+
+    web->responde_json("cadParam.php", nlohmann::ordered_json::array({{{"ID_ERRO", 9}, {"DS_ERRO", "Usuário sem permissão"}}}));
+    w->btn_AplicarClick();
+    EXPECT_EQ(w->lbl_msg->text(), QString::fromUtf8("Usuário sem permissão"));
+    web->responde("cadParam.php", 200, "");
+    w->btn_AplicarClick();
+    EXPECT_EQ(w->lbl_msg->text(), "ERRO API WEB");
+    EXPECT_TRUE(w->btn_Aplicar->isEnabled());
+    EXPECT_TRUE(itens_alterados[1].alterado);
+    EXPECT_FALSE(cfg_aplicou);
+    EXPECT_TRUE(confere_senha("velha", senha_gravada()));
+
+    // With the service back, the same password goes out.
+    web->responde_json("cadParam.php", ok({{{"ID_PARAMETRO", 0}, {"OP_OWNER", 2}, {"OP_PARAMETRO", "DS_SENHA"},
+                                            {"DS_PARAMETRO", "nova1"}, {"OP_HAS_FILE", 0}, {"ID_USUARIO_UNIDADE", 5}}}));
+    w->btn_OkClick();
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    const auto j = web->ultimo("cadParam.php").json();
+    ASSERT_EQ(j["PARAMETROS"].size(), 1u);
+    EXPECT_EQ(j["PARAMETROS"][0]["DS_PARAMETRO"], "nova1");
+    EXPECT_TRUE(confere_senha("nova1", senha_gravada()));
+    EXPECT_EQ(web->conta("cadParam.php"), 3u);
+}
+
+TEST_F(Configuracao, HelpEscAndCloseApplyNothing) {
+    abre();
+    w->btn_AjudaClick();
+    EXPECT_EQ(w->lbl_msg->text(), QString::fromUtf8("AJUDA AINDA NÃO DISPONÍVEL"));
+    EXPECT_EQ(cor(w->lbl_msg), QColor(255, 0, 0));
+    w->Timer1Timer();
+    EXPECT_TRUE(w->lbl_msg->isHidden());
+    w->cb_verNVini->setChecked(true);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &esc);
+    EXPECT_EQ(w->result(), QDialog::Rejected);
+    EXPECT_EQ(le_ini("Preferences", "verNVini", "x"), "x");
+}
+
+// ============================================================ main window commands
+
+class ComandosJanelas : public BaseWebTeste {
+protected:
+    void TearDown() override {
+        janela.reset();
+        BaseWebTeste::TearDown();
+    }
+    // Records the class of the next window shown modally and lets `f` look at it.
+    void espera_janela(const char* classe, std::function<void(QDialog*)> f = {}) {
+        mensagens::fila_modal([this, classe, f](QDialog* d) {
+            abertas.push_back(d->metaObject()->className());
+            EXPECT_STREQ(d->metaObject()->className(), classe);
+            if (f) f(d);
+            return static_cast<int>(QDialog::Rejected);
+        });
+    }
+    QPoint centro_painel(int i) { return janela->StatusBar1->retangulo(i).center(); }
+    std::unique_ptr<TfMMenu> janela;
+    std::vector<std::string> abertas;
+};
+
+TEST_F(ComandosJanelas, MenusStatusBarAndButtonOpenTheirWindows) {
+    janela = std::make_unique<TfMMenu>();
+    janela->StatusBar1->resize(1400, 24);
+    espera_janela("TfAbout");
+    janela->findChild<QAction*>("mnu_stt_hlp_abo")->trigger();
+    espera_janela("TfAbout");
+    janela->StatusBar1DblClick(centro_painel(0));
+    espera_janela("TfShowLog", [](QDialog* d) { EXPECT_EQ(d, fShowLog); });
+    janela->findChild<QAction*>("mnu_stt_logatu")->trigger();
+    web->responde_json(SCRIPT_VERSAO, nlohmann::ordered_json::array());
+    espera_janela("TfUpdateV");
+    janela->findChild<QAction*>("mnu_stt_hlp_atu")->trigger();
+    janela->ed_DS_EMAIL->setText("  Ana@Loja.COM ");
+    espera_janela("TfRecuperarSenha", [](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "RECUPERAR SENHA");
+        EXPECT_EQ(d->findChild<QLineEdit*>("ed_DS_EMAIL")->text(), "ana@loja.com");
+    });
+    janela->btn_recuperarsenha->click();
+    EXPECT_EQ(abertas, (std::vector<std::string>{"TfAbout", "TfAbout", "TfShowLog", "TfUpdateV", "TfRecuperarSenha"}));
+
+    // Nobody signed in: the configuration opens neither from the menu nor from panel 3.
+    abertas.clear();
+    janela->mnu_tools_configClick(0);
+    EXPECT_EQ(janela->lbl_msg->text(), QString::fromUtf8("ERRO: USUÁRIO NÃO LOGADO"));
+    janela->StatusBar1DblClick(centro_painel(3));
+    EXPECT_TRUE(abertas.empty());
+    EXPECT_TRUE(mensagens::registros().empty());
+}
+
+TEST_F(ComandosJanelas, ConfigurationOpensAtThePageAskedFor) {
+    sql("INSERT INTO USUARIO (ID_USUARIO_UNIDADE, DS_EMAIL, NM_USUARIO, OP_STATUS) VALUES (5, 'ana@loja.com', 'Ana', 1)");
+    janela = std::make_unique<TfMMenu>();
+    estado_app = 2;
+    id_usuario_logado = 5;
+    janela->StatusBar1->resize(1400, 24);
+    janela->StatusBar1->define_largura(3, 100);
+    int pagina = -1;
+    auto olha = [&pagina](QDialog* d) {
+        auto* c = static_cast<TfConfig*>(d);
+        EXPECT_EQ(d->windowTitle(), QString::fromUtf8("CONFIGURAÇÕES"));
+        EXPECT_EQ(c->lbl_usr_email->text(), "ana@loja.com");
+        EXPECT_TRUE(cfg_carregado);
+        pagina = c->pc1->currentIndex();
+    };
+    espera_janela("TfConfig", olha);
+    janela->findChild<QAction*>("mnu_tools_config")->trigger();
+    EXPECT_EQ(pagina, 0);
+    espera_janela("TfConfig", olha);
+    janela->StatusBar1DblClick(centro_painel(3));
+    EXPECT_EQ(pagina, 1);
+    espera_janela("TfConfig", olha);
+    janela->mnu_tools_configClick(101);
+    EXPECT_EQ(pagina, 0);
+    EXPECT_EQ(fConfig, nullptr);
+    EXPECT_TRUE(mensagens::registros().empty());
+}
+
+TEST_F(ComandosJanelas, StartUpCheckFindingAnotherVersionOpensTheVersionWindow) {
+    grava_ini("Preferences", "verNVini", "1");
+    web->responde(SCRIPT_VERSAO, 200, R"([[{"ID_ERRO":0,"DS_ERRO":"","VERSAO_ATUAL":"99000000"}]])");
+    espera_janela("TfUpdateV", [](QDialog* d) { EXPECT_EQ(d->windowTitle(), "VERIFICAR"); });
+    janela = std::make_unique<TfMMenu>();
+    EXPECT_EQ(abertas, std::vector<std::string>{"TfUpdateV"});
+    EXPECT_TRUE(janela->modo_offline());
+}
+
+#include "test_janelas_shell.moc"
