@@ -224,11 +224,11 @@ TEST_F(BuscaCliente, NothingFoundOffersNoChoiceAndForgetsEarlierRows) {
     EXPECT_FALSE(j.btn_Confirma->isEnabled());
     EXPECT_EQ(j.lst1->topLevelItemCount(), 0);
     EXPECT_TRUE(sc_clifors.empty());
-    // Registration is not part of the program yet: its command stays hidden.
-    EXPECT_FALSE(cadastro_clifor_disponivel());
-    EXPECT_TRUE(j.BitBtn1->isHidden());
-    EXPECT_FALSE(j.mnu_cadnew_clifor->isVisible());
-    EXPECT_FALSE(j.mnu_cadnew_clifor->isEnabled());
+    // Nothing found offers the registration of a new customer.
+    EXPECT_TRUE(cadastro_clifor_disponivel());
+    EXPECT_FALSE(j.BitBtn1->isHidden());
+    EXPECT_TRUE(j.mnu_cadnew_clifor->isVisible());
+    EXPECT_TRUE(j.mnu_cadnew_clifor->isEnabled());
 }
 
 TEST_F(BuscaCliente, ASecondSearchMapsRowsToItsOwnCustomers) {
