@@ -32,6 +32,7 @@
 #include "shell/u_funcoes.h"
 #include "shell/u_icones.h"
 #include "shell/u_mensagens.h"
+#include "shell/u_visual.h"
 #include "shell/u_web.h"
 
 QString json_clifor;
@@ -61,26 +62,10 @@ constexpr int ALTURA_LINHA = 26;
 constexpr int ALTURA_ENDE = 54;
 constexpr int ALTURA_SUGESTOES = 113;
 
-void pinta(QLabel* l, const QColor& cor, bool negrito) {
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, cor);
-    l->setPalette(p);
-    QFont f = l->font();
-    f.setBold(negrito);
-    l->setFont(f);
-}
-
-QFrame* painel(const QString& nome, QWidget* pai) {
-    auto* f = new QFrame(pai);
-    f->setObjectName(nome);
-    f->setFrameShape(QFrame::NoFrame);
-    return f;
-}
-
 // A tool bar holding one button, as the add and delete commands have.
 QToolButton* barra_botao(QWidget* pai, const QString& nome_barra, const QString& nome_botao, int left, int top,
                          int width, int height, int imagem, QFrame** barra_out = nullptr) {
-    auto* barra = painel(nome_barra, pai);
+    auto* barra = painel_nomeado(nome_barra, pai);
     barra->setGeometry(left, top, width, height);
     auto* b = new QToolButton(barra);
     b->setObjectName(nome_botao);
@@ -263,7 +248,7 @@ TfCadCli::TfCadCli(QWidget* dono) : QDialog(dono) {
     chk_Cli->setObjectName("chk_Cli");
     chk_For = new QCheckBox("Fornecedor", this);
     chk_For->setObjectName("chk_For");
-    tb_atina = painel("tb_atina", this);
+    tb_atina = painel_nomeado("tb_atina", this);
     auto* l_atina = new QHBoxLayout(tb_atina);
     l_atina->setContentsMargins(0, 0, 0, 0);
     l_atina->setSpacing(0);
@@ -307,7 +292,7 @@ TfCadCli::TfCadCli(QWidget* dono) : QDialog(dono) {
     ed_NM_CLIFOR_PREF = new QLineEdit(this);
     ed_NM_CLIFOR_PREF->setObjectName("ed_NM_CLIFOR_PREF");
     ed_NM_CLIFOR_PREF->setMaxLength(150);
-    pn_Sexo = painel("pn_Sexo", this);
+    pn_Sexo = painel_nomeado("pn_Sexo", this);
     auto* l_sexo = new QHBoxLayout(pn_Sexo);
     l_sexo->setContentsMargins(0, 0, 0, 0);
     auto* lbl_sexo = new QLabel("Sexo", pn_Sexo);
@@ -367,7 +352,7 @@ TfCadCli::TfCadCli(QWidget* dono) : QDialog(dono) {
     sb1->setObjectName("sb1");
     sb1->setWidgetResizable(false);
     sb1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    pnContacts = painel("pnContacts", nullptr);
+    pnContacts = painel_nomeado("pnContacts", nullptr);
     pnContacts->setFixedWidth(556);
     // The rows' fixed geometry needs the small font the list was drawn for.
     {
@@ -375,10 +360,10 @@ TfCadCli::TfCadCli(QWidget* dono) : QDialog(dono) {
         f.setPointSize(8);
         pnContacts->setFont(f);
     }
-    pnTelMail = painel("pnTelMail", pnContacts);
-    pnTel = painel("pnTel", pnTelMail);
-    pnMail = painel("pnMail", pnTelMail);
-    pnEnde = painel("pnEnde", pnContacts);
+    pnTelMail = painel_nomeado("pnTelMail", pnContacts);
+    pnTel = painel_nomeado("pnTel", pnTelMail);
+    pnMail = painel_nomeado("pnMail", pnTelMail);
+    pnEnde = painel_nomeado("pnEnde", pnContacts);
     btn_add_tel = barra_botao(pnTel, "tb_btn_add_tel", "btn_add_tel", 0, 0, 200, 24, 89, &tb_btn_add_tel);
     btn_add_tel->setText(" Adicionar um telefone");
     btn_add_mail = barra_botao(pnMail, "tb_btn_add_mail", "btn_add_mail", 0, 0, 200, 24, 90, &tb_btn_add_mail);
@@ -420,7 +405,7 @@ TfCadCli::TfCadCli(QWidget* dono) : QDialog(dono) {
     raiz->addLayout(barra);
 
     // Suggestions float over the form.
-    pnChooseCity = painel("pnChooseCity", this);
+    pnChooseCity = painel_nomeado("pnChooseCity", this);
     pnChooseCity->setFrameShape(QFrame::Box);
     pnChooseCity->resize(264, ALTURA_SUGESTOES);
     sg2 = new QTableWidget(pnChooseCity);
@@ -487,7 +472,7 @@ void TfCadCli::FormCreate() {
     // The unit's variables outlive the window: a new one starts editable.
     cc_somente_leitura = false;
     lbl_msg->setText(cc_msg_padrao);
-    pinta(lbl_msg, COR_PADRAO, false);
+    pinta_rotulo(lbl_msg, COR_PADRAO, false);
 
     setFixedWidth(594);
     setMinimumHeight(400);
@@ -621,7 +606,7 @@ void TfCadCli::load_info() {
         cc_msg_padrao.clear();
     }
     lbl_msg->setText(cc_msg_padrao);
-    pinta(lbl_msg, COR_PADRAO, false);
+    pinta_rotulo(lbl_msg, COR_PADRAO, false);
 }
 
 // ---------------------------------------------------------------- rows
@@ -629,7 +614,7 @@ void TfCadCli::load_info() {
 void TfCadCli::padd_tel(int id, const QString& numero, const QString& marcador, bool em_uso) {
     const int n = static_cast<int>(cc_telefones.size());
     cc_telefones.push_back({id, numero, marcador, em_uso});
-    auto* pn = painel(QStringLiteral("pnTel_%1").arg(n), pnTel);
+    auto* pn = painel_nomeado(QStringLiteral("pnTel_%1").arg(n), pnTel);
     pn->setGeometry(0, 0, 216, ALTURA_LINHA);
     auto* ico = new QLabel(pn);
     ico->setObjectName(QStringLiteral("icoTel_%1").arg(n));
@@ -652,7 +637,7 @@ void TfCadCli::padd_tel(int id, const QString& numero, const QString& marcador, 
 void TfCadCli::padd_mail(int id, const QString& email, const QString& marcador, bool em_uso) {
     const int n = static_cast<int>(cc_emails.size());
     cc_emails.push_back({id, email, marcador, em_uso});
-    auto* pn = painel(QStringLiteral("pnMail_%1").arg(n), pnMail);
+    auto* pn = painel_nomeado(QStringLiteral("pnMail_%1").arg(n), pnMail);
     pn->setGeometry(0, 0, 328, ALTURA_LINHA);
     auto* ico = new QLabel(pn);
     ico->setObjectName(QStringLiteral("icoMail_%1").arg(n));
@@ -678,7 +663,7 @@ void TfCadCli::padd_ende(int id, const QString& cep, const QString& logradouro, 
     cc_sugestoes_ativas = false;
     const int n = static_cast<int>(cc_enderecos.size());
     cc_enderecos.push_back({id, 0, cep, marcador, em_uso});
-    auto* pn = painel(QStringLiteral("pnEnde_%1").arg(n), pnEnde);
+    auto* pn = painel_nomeado(QStringLiteral("pnEnde_%1").arg(n), pnEnde);
     pn->setGeometry(0, 0, 536, ALTURA_ENDE);
     auto* ico = new QLabel(pn);
     ico->setObjectName(QStringLiteral("icoEnde_%1").arg(n));
@@ -871,7 +856,7 @@ void TfCadCli::mnu_opt_atinaClick() {
 
 void TfCadCli::mostra_msg(const QString& texto, const QColor& cor) {
     lbl_msg->setText(texto);
-    pinta(lbl_msg, cor, false);
+    pinta_rotulo(lbl_msg, cor, false);
     lbl_msg->show();
     Timer1->stop();
     Timer1->start();
@@ -882,7 +867,7 @@ void TfCadCli::btn_AjudaClick() { mostra_msg("AJUDA AINDA NÃO DISPONÍVEL", COR
 void TfCadCli::Timer1Timer() {
     Timer1->stop();
     lbl_msg->setText(cc_msg_padrao);
-    pinta(lbl_msg, COR_PADRAO, false);
+    pinta_rotulo(lbl_msg, COR_PADRAO, false);
 }
 
 void TfCadCli::btn_closeClick() { reject(); }
@@ -1019,7 +1004,7 @@ void TfCadCli::btn_ConfirmaClick() {
 
     const auto termina_com_erro = [&]() {
         lbl_msg->setText(msg);
-        pinta(lbl_msg, COR_ERRO, false);
+        pinta_rotulo(lbl_msg, COR_ERRO, false);
         lbl_msg->show();
         btn_Confirma->setEnabled(true);
         Timer1->stop();
@@ -1238,7 +1223,7 @@ void TfCadCli::btn_ConfirmaClick() {
     } catch (const std::exception& e) {
         try { dm->desconectaire(); } catch (...) {}
         lbl_msg->setText(QStringLiteral("CLIENTE CADASTRADO NA WEB, MAS NÃO GRAVADO NESTE COMPUTADOR"));
-        pinta(lbl_msg, COR_ERRO, false);
+        pinta_rotulo(lbl_msg, COR_ERRO, false);
         lbl_msg->show();
         mensagens::mostra_erro(
             this, QStringLiteral("O cliente foi cadastrado na web, mas não foi possível gravá-lo neste computador:\r%1\r\r"

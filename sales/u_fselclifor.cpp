@@ -18,6 +18,7 @@
 #include "sales/u_novoclifor.h"
 #include "shell/u_dm.h"
 #include "shell/u_icones.h"
+#include "shell/u_visual.h"
 #include "shell/u_mensagens.h"
 
 bool sc_confirmou = false;
@@ -29,22 +30,6 @@ namespace {
 
 const QColor COR_ERRO(0xFF, 0x00, 0x00);
 const QColor COR_TEAL(0x00, 0x80, 0x80);
-
-void pinta(QLabel* l, const QColor& cor, bool negrito) {
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, cor);
-    l->setPalette(p);
-    QFont f = l->font();
-    f.setBold(negrito);
-    l->setFont(f);
-}
-
-QFrame* painel(const char* nome, QWidget* pai) {
-    auto* f = new QFrame(pai);
-    f->setObjectName(nome);
-    f->setFrameShape(QFrame::NoFrame);
-    return f;
-}
 
 // Only the letters A to Z are lowered: the database lowers the searched
 // text itself, and a typed accented capital is passed on as it is.
@@ -94,12 +79,12 @@ TfSelCliFor::TfSelCliFor(QWidget* dono) : QDialog(dono) {
     raiz->setSpacing(4);
     raiz->setMenuBar(menu_principal);
 
-    pn_All = painel("pn_All", this);
+    pn_All = painel_nomeado("pn_All", this);
     auto* l_all = new QVBoxLayout(pn_All);
     l_all->setContentsMargins(0, 0, 0, 0);
     l_all->setSpacing(4);
 
-    pn_top = painel("pn_top", pn_All);
+    pn_top = painel_nomeado("pn_top", pn_All);
     auto* l_top = new QHBoxLayout(pn_top);
     l_top->setContentsMargins(0, 0, 0, 0);
     lbl_filtrar = new QLabel("&Pesquisar cliente:", pn_top);
@@ -119,7 +104,7 @@ TfSelCliFor::TfSelCliFor(QWidget* dono) : QDialog(dono) {
     l_top->addWidget(Label1);
     l_all->addWidget(pn_top);
 
-    pn_Body = painel("pn_Body", pn_All);
+    pn_Body = painel_nomeado("pn_Body", pn_All);
     auto* l_body = new QVBoxLayout(pn_Body);
     l_body->setContentsMargins(0, 0, 0, 0);
     lst1 = new QTreeWidget(pn_Body);
@@ -137,12 +122,12 @@ TfSelCliFor::TfSelCliFor(QWidget* dono) : QDialog(dono) {
     l_body->addWidget(lst1);
     l_all->addWidget(pn_Body, 1);
 
-    pn_Bottom = painel("pn_Bottom", pn_All);
+    pn_Bottom = painel_nomeado("pn_Bottom", pn_All);
     auto* l_bottom = new QHBoxLayout(pn_Bottom);
     l_bottom->setContentsMargins(0, 0, 0, 0);
     lbl_qt_regs = new QLabel("Nenhum cliente encontrado", pn_Bottom);
     lbl_qt_regs->setObjectName("lbl_qt_regs");
-    pinta(lbl_qt_regs, COR_TEAL, false);
+    pinta_rotulo(lbl_qt_regs, COR_TEAL, false);
     BitBtn1 = new QPushButton("Cadastrar &novo...", pn_Bottom);
     BitBtn1->setObjectName("BitBtn1");
     BitBtn1->setToolTip(" Cadastrar um novo paciente (Alt+N) ");
@@ -228,7 +213,7 @@ void TfSelCliFor::layout_recolhido() {
 void TfSelCliFor::layout_nada_encontrado() {
     pn_Body->hide();
     lbl_qt_regs->setText("Nenhum cliente encontrado");
-    pinta(lbl_qt_regs, COR_ERRO, false);
+    pinta_rotulo(lbl_qt_regs, COR_ERRO, false);
     fixa_altura(180, 180, 180);
     pn_Bottom->show();
     btn_Confirma->setEnabled(false);
@@ -260,7 +245,7 @@ int TfSelCliFor::indice_selecionado() const {
 
 void TfSelCliFor::mostra_msg(const QString& texto) {
     lbl_msg->setText(texto);
-    pinta(lbl_msg, COR_ERRO, false);
+    pinta_rotulo(lbl_msg, COR_ERRO, false);
     lbl_msg->show();
 }
 
@@ -321,7 +306,7 @@ void TfSelCliFor::ed_pesqButtonClick() {
     const int n = static_cast<int>(sc_clifors.size());
     lbl_qt_regs->setText(n == 1 ? QStringLiteral("1 cliente encontrado")
                                 : QStringLiteral("%1 clientes encontrados").arg(n));
-    pinta(lbl_qt_regs, COR_TEAL, false);
+    pinta_rotulo(lbl_qt_regs, COR_TEAL, false);
     layout_resultados();
     lst1->setFocus();
     lst1->setCurrentItem(lst1->topLevelItem(0));

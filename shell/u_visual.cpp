@@ -12,7 +12,7 @@ void pinta_rotulo(QLabel* rotulo, const QColor& cor, bool negrito) {
     rotulo->setFont(f);
 }
 
-QFrame* painel_nomeado(const char* nome, QWidget* pai) {
+QFrame* painel_nomeado(const QString& nome, QWidget* pai) {
     auto* f = new QFrame(pai);
     f->setObjectName(nome);
     f->setFrameShape(QFrame::NoFrame);
