@@ -570,6 +570,9 @@ void TfMMenu::monta_signin() {
     btn_recuperarsenha->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     btn_recuperarsenha->setAutoRaise(true);
     btn_recuperarsenha->setToolTip(" Clique para receber sua senha por email  (Alt+H) ");
+    // Alt+H belongs to the menu item, which opens the same window; two
+    // owners of one key would leave it doing nothing.
+    btn_recuperarsenha->setShortcut(QKeySequence());
     connect(btn_recuperarsenha, &QToolButton::clicked, this, [this] { mnu_stt_recuperarsenhaClick(); });
     h->addWidget(btn_recuperarsenha);
     h->addStretch(1);

@@ -245,9 +245,13 @@ void TfUpdateV::btn_AtualizarClick() {
     if (!inicia_atualizador(QCoreApplication::applicationDirPath()))
         mensagens::mostra_erro(this, QString::fromUtf8("Houve um erro na atualizaçãoo. Por favor, tente novamente mais tarde.\r\r"
                                                        "Se persistir o problema, entre em contato com o desenvolvedor."));
-    // The updater replaces the program's files, so the program ends either way.
+    // The updater replaces the program's files, so the program ends either
+    // way. Opened by the start-up check the main loop has not started yet,
+    // and exit() alone would only end this window's loop: the queued quit
+    // ends the main loop as soon as it runs.
     accept();
     QCoreApplication::exit(0);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void TfUpdateV::btn_ver_histreleaseClick() {

@@ -364,6 +364,8 @@ TEST_F(JanelaVersao, UpdaterIsStartedFromItsFolderOrReportedMissing) {
                                 "Se persistir o problema, entre em contato com o desenvolvedor."));
     EXPECT_TRUE(w.btn_Atualizar->isHidden());
     EXPECT_TRUE(w.btn_Close->isHidden());
+    // The quit it queued finds no loop to end here.
+    QCoreApplication::processEvents();
 
     EXPECT_FALSE(inicia_atualizador(pasta()));
     // Present: started as it is, without arguments.
@@ -722,6 +724,9 @@ TEST_F(ComandosJanelas, MenusStatusBarAndButtonOpenTheirWindows) {
         EXPECT_EQ(d->findChild<QLineEdit*>("ed_DS_EMAIL")->text(), "ana@loja.com");
     });
     janela->btn_recuperarsenha->click();
+    // Alt+H is the menu item's alone.
+    EXPECT_TRUE(janela->btn_recuperarsenha->shortcut().isEmpty());
+    EXPECT_EQ(janela->mnu_stt_recuperarsenha->shortcut(), QKeySequence("Alt+H"));
     EXPECT_EQ(abertas, (std::vector<std::string>{"TfAbout", "TfAbout", "TfShowLog", "TfUpdateV", "TfRecuperarSenha"}));
 
     // Nobody signed in: the configuration opens neither from the menu nor from panel 3.
