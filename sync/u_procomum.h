@@ -1,0 +1,101 @@
+#pragma once
+// The synchronisation engine's shared state and the start, upload and end of
+// a run. A run works through day steps kept in SYNC_PATH (one day, one
+// direction), so that a run stopped half-way is resumed by the next one.
+// There is one set of state for the process: one run at a time.
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+#include <vector>
+
+class QWidget;
+
+// Identity of unit and station for the web requests.
+struct datainfo {
+    qint64 id_unidade = 0;          // PARAMETRO pID_UNIDADE, 0 when missing
+    qint64 id_unidade_estacao = 0;  // settings [InfoDispositivo] ID_UNIDADE_ESTACAO
+    qint64 id_unidade_database = 0; // PARAMETRO pID_UNIDADE_DATABASE, 0 when missing
+    QString cd_key_unidade;         // PARAMETRO pCD_KEY_UNIDADE
+    QString cd_key_unidade_estacao; // settings [InfoDispositivo] CD_KEY_UNIDADE_ESTACAO
+    QString id_estacao;             // id_dispositivo()
+    QString nm_estacao;             // settings [InfoDispositivo] NM_ESTACAO
+    QString dt_last_updt;           // PARAMETRO pDT_LAST_UPDT, "yyyy-mm-dd hh:nn:ss"
+};
+
+// One step of the run: the SYNC_PATH row's values.
+struct dados_dayarrd {
+    QString dt_movimento;  // "yyyy-mm-dd"
+    QString hr_from;       // "yyyy-mm-dd hh:nn:ss"
+    QString hr_to;
+    int id_sync_path = 0;
+    int op_sentido = 0;    // 0 upload, 1 refresh from the web
+    int nr_passada = 0;
+};
+
+// One planned upload day.
+struct dados_arrdays {
+    QString dt_movimento;
+    QString hr_from;
+    QString hr_to;
+    int nr_passada = 0;
+};
+
+// ---- engine state ------------------------------------------------------------
+extern std::vector<dados_dayarrd> ar_sync_paths;  // steps of the run, in execution order
+extern QDateTime dt_inicio_sync;
+// Once set, no further step runs and the watermarks are not advanced.
+extern bool erro_sync;
+// The clerk accepted the version update offered by the planning.
+extern bool atualiza_versao;
+extern datainfo info_unidade;
+// The run log: lines separated by a carriage return, stored in LOGPROC.
+extern QString ds_logproc;
+extern QString dt_per_max;
+// Rows refreshed per kind in this run (child rows not counted).
+extern int qt_usuarios;
+extern int qt_estados;
+extern int qt_cidades;
+extern int qt_clientes;
+extern int qt_cfg_unidade;
+extern int qt_cfg_usuario;
+extern int qt_divisoes;
+extern int qt_tabprecos;
+extern int qt_prodservs;
+extern int qt_classgrps;
+extern int qt_classis;
+extern int qt_cliforcltps;
+extern int qt_especs;
+extern int qt_colabs;
+
+// Appends one line to the run log (a carriage return, then the text).
+void adiciona_log_sync(const QString& linha);
+
+// Fills info_unidade's station and unit fields the way every request
+// outside a run does (settings file, PARAMETRO, device id); opens and closes
+// the connection.
+void carrega_info_unidade();
+
+// Starts a run: resets the state, reads the identity, plans a new list of
+// steps when none of the station's is pending, loads the pending steps.
+// `dono` owns the version dialog of the planning.
+void prepara_sync(QWidget* dono);
+// Plans a new list of steps (upload days first, then the web's refresh
+// days); on failure sets erro_sync and logs why.
+void lista_dias_refreshar(QWidget* dono);
+
+// One upload step: the finished and cancelled changed orders of the day go
+// to the web service and its ids come back. True when erro_sync is false at
+// the end.
+bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QString& dt_movimento,
+                      const QString& hr_from, const QString& hr_to, int nr_passada);
+
+// Ends every run: completes the log, stores it in LOGPROC and, only after a
+// run without error, records the run time and advances the watermark.
+void finaliza_sync();
+
+// The count lines of the log, in their fixed order (kinds with a count above 0).
+QString linhas_contadores_sync();
+
+// Whether a run is under way (the driver refuses a second one).
+extern bool sync_em_curso;
