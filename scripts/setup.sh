@@ -12,6 +12,7 @@ PACKAGES=(
   nlohmann-json3-dev libsimpleini-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core locales
+  python3-pyftpdlib
 )
 
 missing=()
