@@ -1,0 +1,427 @@
+// The day refresh against the loopback web service and a fresh database:
+// the request, the checks of the answer, every section's rows with their
+// value rules, child lists pruned to what the answer lists, and parameter
+// files fetched from a loopback FTP server.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "shell/u_ini.h"
+#include "shell/u_senha.h"
+#include "support/servidor_ftp.h"
+#include "support/servidor_web.h"
+#include "sync/u_procomum.h"
+#include "sync/u_refresha_dia.h"
+
+namespace {
+
+using J = nlohmann::ordered_json;
+const char* const SCRIPT = "refreshaDia_W2L.php";
+const QString DIA = "2021-03-04";
+
+J resposta(const J& secoes) {
+    J obj = J::object();
+    obj["ID_ERRO"] = 0;
+    for (auto it = secoes.begin(); it != secoes.end(); ++it) obj[it.key()] = it.value();
+    return J::array({obj});
+}
+
+J produto(int id, const std::string& nome_curto, const std::string& compra, const J& filhos = nullptr) {
+    J r = J::array({id, 1, 3, nome_curto, " Nome longo ", "", "", "CLF", "1234", 1, compra, "1,5", "  ", "20,00"});
+    for (int i = 14; i <= 21; ++i) r.push_back(i % 2 ? J("x") : J(nullptr));
+    r.push_back(1);
+    r.push_back("2021-03-04 10:20:30");
+    r.push_back("2021-03-04 11:00:00");
+    if (!filhos.is_null()) r.push_back(filhos);
+    return r;
+}
+
+J cliente(int id, const std::string& nasc, const J& filhos = nullptr) {
+    J r = J::array({id, "Maria Silva", "  ", 0, 2, 1, 0, "x", 1, "12345678909", "", 2, nasc, 1, "obs",
+                    "2021-03-04 10:00:00", "2021-03-04 10:00:00"});
+    if (!filhos.is_null()) r.push_back(filhos);
+    return r;
+}
+
+J usuario(int iduu, const std::string& nome, const std::string& senha, const J& perms = nullptr) {
+    J r = J::array({99, "ana@x.com", "", nome, senha, "K1", 1, "2021-03-04 10:00:00", "2021-03-04 10:00:00", iduu});
+    if (!perms.is_null()) r.push_back(J{{"PERMS", perms}});
+    return r;
+}
+
+J colab(int id, int iduu, const J& filhos = nullptr) {
+    J r = J::array({id, "2020-01-02", " ", "1500,50", "10", "#FF0000", 7, 3, iduu, 1, "", "2021-03-04 10:00:00",
+                    "2021-03-04 10:00:00"});
+    if (!filhos.is_null()) r.push_back(filhos);
+    return r;
+}
+
+class RefreshaDiaTeste : public BaseWebTeste {
+protected:
+    void SetUp() override {
+        BaseWebTeste::SetUp();
+        erro_sync = false;
+        ds_logproc.clear();
+        for (int* c : {&qt_usuarios, &qt_estados, &qt_cidades, &qt_clientes, &qt_cfg_unidade, &qt_cfg_usuario,
+                       &qt_divisoes, &qt_tabprecos, &qt_prodservs, &qt_classgrps, &qt_classis, &qt_cliforcltps,
+                       &qt_especs, &qt_colabs})
+            *c = 0;
+    }
+
+    bool roda(const J& raiz) {
+        web->responde_json(SCRIPT, raiz);
+        return refresha_dia_w2l(12, "CHAVE", DIA, "2021-03-04 00:00:01", "2021-03-04 23:59:59", 2);
+    }
+    bool roda_secoes(const J& secoes) { return roda(resposta(secoes)); }
+    QString erro_linha() const { return "\rERRO [" + DIA + "]: "; }
+};
+
+// ---- request and checks ------------------------------------------------------------
+
+TEST_F(RefreshaDiaTeste, PedidoLevaJanelaDoDiaEmOrdemERespostaSemSecoesNaoGravaNada) {
+    EXPECT_TRUE(roda(J::array({J{{"ID_ERRO", 0}}})));
+    const J p = web->ultimo(SCRIPT).json();
+    const J esperado = {{"ID_UNIDADE", 12},         {"CD_KEY_UNIDADE", "CHAVE"},
+                        {"DT_MOV", "2021-03-04"},   {"DT_MOV_FROM", "2021-03-04 00:00:01"},
+                        {"DT_MOV_TO", "2021-03-04 23:59:59"}, {"NR_PASS", 2}};
+    EXPECT_EQ(p.dump(), esperado.dump());
+    EXPECT_FALSE(erro_sync);
+    EXPECT_TRUE(ds_logproc.isEmpty());
+    EXPECT_EQ(qt_tabprecos + qt_usuarios + qt_clientes + qt_prodservs + qt_colabs, 0);
+}
+
+TEST_F(RefreshaDiaTeste, PassoDepoisDeFalhaNaoPedeNada) {
+    erro_sync = true;
+    EXPECT_FALSE(roda(resposta({{"UFS", J::array({J::array({1, "SP", 1})})}})));
+    EXPECT_EQ(web->conta(SCRIPT), 0u);
+    EXPECT_TRUE(ds_logproc.isEmpty());
+    EXPECT_EQ(conta("ESTADO"), 0);
+}
+
+TEST_F(RefreshaDiaTeste, RespostaRuimParaOPassoComSuaLinha) {
+    struct Caso {
+        std::string corpo;
+        QString log;
+        bool prefixo;
+    };
+    const Caso casos[] = {
+        {" \r\n\t ", "\rERRO API WEB (retorno nulo)", false},
+        {"<html><body>500</body></html>", "\rERRO API WEB (parse json)", false},
+        {R"([{"ID_ERRO":3,"DS_ERRO":"chave recusada"}])", "\rERRO API WEB", false},
+        {R"([{"UFS":[[1,"SP",1]]}])", "\rERRO [2021-03-04]: ", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.corpo);
+        erro_sync = false;
+        ds_logproc.clear();
+        web->responde(SCRIPT, 200, c.corpo);
+        EXPECT_FALSE(refresha_dia_w2l(12, "CHAVE", DIA, "2021-03-04 00:00:01", "2021-03-04 23:59:59", 2));
+        EXPECT_TRUE(erro_sync);
+        if (c.prefixo) EXPECT_TRUE(ds_logproc.startsWith(c.log)) << ds_logproc.toStdString();
+        else EXPECT_EQ(ds_logproc, c.log);
+    }
+    EXPECT_EQ(conta("ESTADO"), 0);
+}
+
+// ---- value rules ---------------------------------------------------------------------
+
+TEST(RegrasValorRefresh, ConvertemOuRecusam) {
+    EXPECT_EQ(valor_inteiro(J(5)), 5);
+    EXPECT_EQ(valor_inteiro(J(" 17 ")), 17);
+    for (const J& ruim : {J("1a"), J(1.5), J(true), J(nullptr), J("")}) {
+        SCOPED_TRACE(ruim.dump());
+        EXPECT_THROW(valor_inteiro(ruim), std::exception);
+    }
+    EXPECT_EQ(valor_texto(J("")), QString(""));
+    EXPECT_EQ(valor_texto(J(42)), "42");
+    EXPECT_THROW(valor_texto(J(nullptr)), std::exception);
+    EXPECT_EQ(valor_data_hora(J("2021-03-04 10:20:30")), QDateTime(QDate(2021, 3, 4), QTime(10, 20, 30)));
+    EXPECT_EQ(valor_data_hora(J("2021-03-04")), QDateTime(QDate(2021, 3, 4), QTime(0, 0)));
+    EXPECT_THROW(valor_data_hora(J("")), std::exception);
+    EXPECT_THROW(valor_data_hora(J("04/03/2021 10:20:30")), std::exception);
+    EXPECT_EQ(valor_data(J("2021-02-28")), QDate(2021, 2, 28));
+    EXPECT_THROW(valor_data(J("2021-02-30")), std::exception);
+    EXPECT_EQ(valor_hora(J("08:30:15")), QTime(8, 30, 15));
+    EXPECT_EQ(valor_hora(J("08:30")), QTime(8, 30));
+    EXPECT_THROW(valor_hora(J("8h30")), std::exception);
+    EXPECT_DOUBLE_EQ(valor_decimal(J("12,5")), 12.5);
+    EXPECT_DOUBLE_EQ(valor_decimal(J("10")), 10.0);
+    EXPECT_THROW(valor_decimal(J("12.5")), std::exception);
+    EXPECT_THROW(valor_decimal(J("1.234,50")), std::exception);
+}
+
+TEST(RegrasValorRefresh, NomeDeArquivoSoSimples) {
+    EXPECT_EQ(nome_arquivo_seguro("logo.png"), "logo.png");
+    EXPECT_EQ(nome_arquivo_seguro("logo da loja.bmp"), "logo da loja.bmp");
+    for (const char* ruim : {"", ".", "..", "../x.png", "..\\x.png", "a/b.png", "/etc/passwd", "C:x.png",
+                             "C:\\x.png", "x\n.png", " x.png"}) {
+        SCOPED_TRACE(ruim);
+        EXPECT_TRUE(nome_arquivo_seguro(QString::fromUtf8(ruim)).isEmpty());
+    }
+}
+
+// ---- catalogue and reference data ------------------------------------------------------
+
+TEST_F(RefreshaDiaTeste, SecoesSimplesGravamComAsRegras) {
+    const J secoes = {
+        {"TABSPRECOS", J::array({J::array({1, "", 1, 1, "2021-03-04 10:20:30", "2021-03-04 10:20:31"})})},
+        {"ESPECS", J::array({J::array({2, 900, "Corte", "#00FF00", 1, "2021-03-04", "2021-03-04 08:00:00"})})},
+        {"CLIFORCLTPS", J::array({J::array({3, "1", "Varejo", 1, 0, "2021-03-04 10:00:00", "2021-03-04 10:00:00"})})},
+        {"CLASSGRPS", J::array({J::array({4, "Grupo", 2, 1})})},
+        {"CLASSIS", J::array({J::array({5, 4, "Classe", 1})})},
+        {"UFS", J::array({J::array({35, "SP", 1}), J::array({33, "RJ", 2})})},
+        {"CIDADES", J::array({J::array({3550308, 35, "São Paulo"})})},
+        {"PRODSERV_DIVISAO", J::array({J::array({6, "Serviços", "2"})})},
+        {"PARAMS_USR", J::array({J::array({7, 40, "pOPCAO", ""})})},
+    };
+    EXPECT_TRUE(roda_secoes(secoes)) << ds_logproc.toStdString();
+    EXPECT_EQ(valor("SELECT NM_TABPRECO FROM TABPRECO WHERE ID_TABPRECO = 1"), QVariant(QString("")));
+    EXPECT_FALSE(valor("SELECT NM_TABPRECO FROM TABPRECO WHERE ID_TABPRECO = 1").isNull());
+    EXPECT_EQ(valor("SELECT DT_ADD FROM TABPRECO WHERE ID_TABPRECO = 1").toDateTime(),
+              QDateTime(QDate(2021, 3, 4), QTime(10, 20, 30)));
+    EXPECT_EQ(valor("SELECT DT_ADD FROM ESPECIALIDADE WHERE ID_PRODSERV = 900").toDateTime(),
+              QDateTime(QDate(2021, 3, 4), QTime(0, 0)));
+    EXPECT_EQ(valor("SELECT ID_TABPRECO FROM CLIFOR_CLASS_TP WHERE ID_CLIFOR_CLASS_TP = 3").toInt(), 1);
+    EXPECT_EQ(conta("CLASSIFICACAO", "ID_CLASSIFICACAO_GRP = 4 AND DS_CLASSIFICACAO = 'Classe'"), 1);
+    EXPECT_EQ(conta("CLASSIFICACAO_GRP", "TP_CADASTRO = 2"), 1);
+    EXPECT_EQ(valor("SELECT DS_CIDADE FROM CIDADE WHERE ID_CIDADE = 3550308").toString(), QString("São Paulo"));
+    EXPECT_EQ(conta("PRODSERV_DIVISAO", "TP_PRODSERV = 2"), 1);
+    EXPECT_EQ(valor("SELECT DS_PARAMETRO_USR FROM PARAMETRO_USR WHERE ID_PARAMETRO_USR = 7"), QVariant(QString("")));
+    EXPECT_EQ(qt_tabprecos, 1);
+    EXPECT_EQ(qt_especs, 1);
+    EXPECT_EQ(qt_cliforcltps, 1);
+    EXPECT_EQ(qt_classgrps, 1);
+    EXPECT_EQ(qt_classis, 1);
+    EXPECT_EQ(qt_estados, 2);
+    EXPECT_EQ(qt_cidades, 1);
+    EXPECT_EQ(qt_divisoes, 1);
+    EXPECT_EQ(qt_cfg_usuario, 1);
+
+    // A later day's answer changes the same rows by their web ids.
+    EXPECT_TRUE(roda_secoes({{"UFS", J::array({J::array({35, "SP", 9})})}}));
+    EXPECT_EQ(conta("ESTADO"), 2);
+    EXPECT_EQ(valor("SELECT NR_SEQ FROM ESTADO WHERE ID_ESTADO = 35").toInt(), 9);
+}
+
+TEST_F(RefreshaDiaTeste, ErroNaTerceiraLinhaGuardaAsDuasPrimeirasEParaOPasso) {
+    const J secoes = {
+        {"UFS", J::array({J::array({1, "SP", 1}), J::array({2, "RJ", 2}), J::array({3, "MG", "três"}),
+                          J::array({4, "ES", 4})})},
+        {"CIDADES", J::array({J::array({10, 1, "Campinas"})})},
+    };
+    EXPECT_FALSE(roda_secoes(secoes));
+    EXPECT_EQ(conta("ESTADO"), 2);
+    EXPECT_EQ(qt_estados, 2);
+    EXPECT_EQ(conta("CIDADE"), 0);
+    EXPECT_TRUE(ds_logproc.startsWith(erro_linha())) << ds_logproc.toStdString();
+    EXPECT_EQ(ds_logproc.count('\r'), 1);
+}
+
+TEST_F(RefreshaDiaTeste, SecaoVaziaOuDataHoraVazia) {
+    EXPECT_TRUE(roda_secoes({{"UFS", J::array()}, {"CIDADES", J::array()}}));
+    EXPECT_FALSE(roda_secoes({{"TABSPRECOS", J::array({J::array({1, "T", 1, 1, "", "2021-03-04 10:00:00"})})}}));
+    EXPECT_TRUE(ds_logproc.startsWith(erro_linha())) << ds_logproc.toStdString();
+    EXPECT_EQ(conta("TABPRECO"), 0);
+}
+
+TEST_F(RefreshaDiaTeste, ProdutosGravamFilhosEPodamNoDiaSeguinte) {
+    const J filhos1 = {{"CLASS", J::array({J::array({501, 5}), J::array({502, "6"})})},
+                       {"TABSPRECO", J::array({J::array({601, 1, "19,90"}), J::array({602, 2, "18,00"}),
+                                               J::array({603, 3, "17,00"})})}};
+    EXPECT_TRUE(roda_secoes({{"PRODSERVS", J::array({produto(100, "   ", "10,25", filhos1)})}}))
+        << ds_logproc.toStdString();
+    EXPECT_TRUE(valor("SELECT NM_PRODSERV_S FROM PRODSERV WHERE ID_PRODSERV = 100").isNull());
+    EXPECT_EQ(valor("SELECT NM_PRODSERV_L FROM PRODSERV WHERE ID_PRODSERV = 100").toString(), QString("Nome longo"));
+    EXPECT_TRUE(valor("SELECT CD_CODIGOBARRAS FROM PRODSERV WHERE ID_PRODSERV = 100").isNull());
+    EXPECT_TRUE(valor("SELECT DS_OBSERVACOES FROM PRODSERV WHERE ID_PRODSERV = 100").isNull());
+    EXPECT_EQ(valor("SELECT CAST(VL_COMPRA * 100 AS INTEGER) FROM PRODSERV WHERE ID_PRODSERV = 100").toInt(), 1025);
+    EXPECT_EQ(valor("SELECT CAST(VL_VENDA_TPP * 100 AS INTEGER) FROM PRODSERV WHERE ID_PRODSERV = 100").toInt(), 2000);
+    EXPECT_EQ(valor("SELECT DT_UPDATE FROM PRODSERV WHERE ID_PRODSERV = 100").toDateTime(),
+              QDateTime(QDate(2021, 3, 4), QTime(11, 0)));
+    EXPECT_EQ(conta("PRODSERV_CLASSIFICACAO", "ID_PRODSERV = 100"), 2);
+    EXPECT_EQ(conta("PRODSERV_TABPRECO", "ID_PRODSERV = 100"), 3);
+    EXPECT_EQ(qt_prodservs, 1);
+
+    // Next day: only TABSPRECO with two prices (one changed) and a short
+    // name with blanks around it.
+    const J filhos2 = {{"TABSPRECO", J::array({J::array({601, 1, "21,00"}), J::array({602, 2, "18,00"})})}};
+    EXPECT_TRUE(roda_secoes({{"PRODSERVS", J::array({produto(100, "  Café  ", "10,25", filhos2)})}}));
+    EXPECT_EQ(valor("SELECT NM_PRODSERV_S FROM PRODSERV WHERE ID_PRODSERV = 100").toString(), QString("Café"));
+    EXPECT_EQ(conta("PRODSERV_CLASSIFICACAO", "ID_PRODSERV = 100"), 0);
+    EXPECT_EQ(conta("PRODSERV_TABPRECO", "ID_PRODSERV = 100"), 2);
+    EXPECT_EQ(valor("SELECT CAST(VL_VENDA * 100 AS INTEGER) FROM PRODSERV_TABPRECO WHERE ID_PRODSERV_TABPRECO = 601")
+                  .toInt(),
+              2100);
+    EXPECT_EQ(qt_prodservs, 2);
+
+    // 25 elements, and 27: stored, every child removed.
+    sql("INSERT INTO PRODSERV_TABPRECO (ID_PRODSERV_TABPRECO, ID_PRODSERV, ID_TABPRECO, VL_VENDA) VALUES (700, 101, 1, 1)");
+    J longa = produto(101, "B", "1", filhos1);
+    longa.push_back(0);
+    EXPECT_TRUE(roda_secoes({{"PRODSERVS", J::array({produto(100, "A", "1"), longa})}}));
+    EXPECT_EQ(conta("PRODSERV", "ID_PRODSERV IN (100, 101)"), 2);
+    EXPECT_EQ(conta("PRODSERV_TABPRECO"), 0);
+    EXPECT_EQ(conta("PRODSERV_CLASSIFICACAO"), 0);
+}
+
+TEST_F(RefreshaDiaTeste, DecimalComPontoParaOPasso) {
+    EXPECT_FALSE(roda_secoes({{"PRODSERVS", J::array({produto(100, "A", "10.25")})}}));
+    EXPECT_TRUE(ds_logproc.startsWith(erro_linha())) << ds_logproc.toStdString();
+    EXPECT_EQ(conta("PRODSERV"), 0);
+}
+
+// ---- users, customers, staff ---------------------------------------------------------
+
+TEST_F(RefreshaDiaTeste, UsuariosComSenhaEmHashEPermissoesPodadas) {
+    sql("INSERT INTO USUARIO_PERMISSAO (ID_USUARIO_PERMISSAO, ID_USUARIO_UNIDADE, ID_PERMISSAO) VALUES (7, 40, 1)");
+    sql("INSERT INTO USUARIO_PERMISSAO (ID_USUARIO_PERMISSAO, ID_USUARIO_UNIDADE, ID_PERMISSAO) VALUES (8, 41, 1)");
+    const J users = J::array({usuario(40, "", "segredo1", J::array({J::array({"5;2"}), J::array({"9;3"})})),
+                              usuario(41, "Bia", "segredo2")});
+    EXPECT_TRUE(roda_secoes({{"USERS", users}})) << ds_logproc.toStdString();
+    const QString senha = valor("SELECT DS_SENHA FROM USUARIO WHERE ID_USUARIO_UNIDADE = 40").toString();
+    EXPECT_TRUE(eh_hash_senha(senha));
+    EXPECT_TRUE(confere_senha("segredo1", senha));
+    EXPECT_FALSE(senha.contains("segredo1"));
+    EXPECT_TRUE(valor("SELECT NM_USUARIO FROM USUARIO WHERE ID_USUARIO_UNIDADE = 40").isNull());
+    EXPECT_TRUE(valor("SELECT NR_CPF FROM USUARIO WHERE ID_USUARIO_UNIDADE = 40").isNull());
+    EXPECT_EQ(conta("USUARIO_PERMISSAO", "ID_USUARIO_UNIDADE = 40"), 2);
+    EXPECT_EQ(conta("USUARIO_PERMISSAO", "ID_USUARIO_PERMISSAO = 9 AND ID_PERMISSAO = 3"), 1);
+    EXPECT_EQ(conta("USUARIO_PERMISSAO", "ID_USUARIO_UNIDADE = 41"), 0);
+    EXPECT_EQ(qt_usuarios, 2);
+
+    // An empty PERMS removes all; a text without ";" ends the step.
+    EXPECT_TRUE(roda_secoes({{"USERS", J::array({usuario(40, "Ana", "segredo1", J::array())})}}));
+    EXPECT_EQ(conta("USUARIO_PERMISSAO"), 0);
+    EXPECT_FALSE(roda_secoes({{"USERS", J::array({usuario(40, "Ana", "s", J::array({J::array({"5) OR (1=1"})}))})}}));
+    EXPECT_TRUE(ds_logproc.contains(erro_linha()));
+}
+
+TEST_F(RefreshaDiaTeste, ClientesComFilhosPodadosEDatas) {
+    const J filhos = {{"FONES", J::array({J::array({11, "(11) 5555-0000", ""})})},
+                      {"EMAILS", J::array({J::array({21, "m@x.com", "casa"}), J::array({22, "m2@x.com", " "})})},
+                      {"ENDERECOS", J::array({J::array({31, "Rua A", "10", "", " ", "  ", 3550308, "Casa"})})}};
+    EXPECT_TRUE(roda_secoes({{"CLIFORS", J::array({cliente(500, "", filhos)})}})) << ds_logproc.toStdString();
+    EXPECT_TRUE(valor("SELECT NM_CLIFOR_PREF FROM CLIFOR WHERE ID_CLIFOR = 500").isNull());
+    EXPECT_TRUE(valor("SELECT DT_NASC_FUND FROM CLIFOR WHERE ID_CLIFOR = 500").isNull());
+    EXPECT_TRUE(valor("SELECT NR_RG_IE FROM CLIFOR WHERE ID_CLIFOR = 500").isNull());
+    EXPECT_TRUE(valor("SELECT DS_MARCADOR FROM CLIFOR_FONE WHERE ID_CLIFOR_FONE = 11").isNull());
+    EXPECT_TRUE(valor("SELECT DS_CEP FROM CLIFOR_ENDERECO WHERE ID_CLIFOR_ENDERECO = 31").isNull());
+    EXPECT_TRUE(valor("SELECT DS_BAIRRO FROM CLIFOR_ENDERECO WHERE ID_CLIFOR_ENDERECO = 31").isNull());
+    EXPECT_EQ(conta("CLIFOR_MAIL", "ID_CLIFOR = 500"), 2);
+    EXPECT_EQ(qt_clientes, 1);
+
+    // Next day: only one e-mail listed.
+    const J so_mail = {{"EMAILS", J::array({J::array({22, "m2@x.com", ""})})}};
+    EXPECT_TRUE(roda_secoes({{"CLIFORS", J::array({cliente(500, "1990-05-17", so_mail)})}}));
+    EXPECT_EQ(valor("SELECT DT_NASC_FUND FROM CLIFOR WHERE ID_CLIFOR = 500").toDate(), QDate(1990, 5, 17));
+    EXPECT_EQ(conta("CLIFOR_MAIL", "ID_CLIFOR = 500"), 1);
+    EXPECT_EQ(conta("CLIFOR_FONE"), 0);
+    EXPECT_EQ(conta("CLIFOR_ENDERECO"), 0);
+
+    EXPECT_FALSE(roda_secoes({{"CLIFORS", J::array({cliente(501, "2021-02-30")})}}));
+    EXPECT_TRUE(ds_logproc.startsWith(erro_linha()));
+    EXPECT_EQ(conta("CLIFOR", "ID_CLIFOR = 501"), 0);
+}
+
+TEST_F(RefreshaDiaTeste, ColaboradoresComUsuarioEHorarios) {
+    const J filhos = {{"ESPECIALIDADES", J::array({J::array({1, 2}), J::array({2, "3"})})},
+                      {"HORARIOS", J::array({J::array({10, 1, "08:30:00", 60})})},
+                      {"HORARIOS_BLK", J::array({J::array({20, "2021-03-05", "2021-03-06", "09:00", "12:00", ""})})}};
+    EXPECT_TRUE(roda_secoes({{"COLABS", J::array({colab(70, 40, filhos)})}})) << ds_logproc.toStdString();
+    EXPECT_EQ(valor("SELECT DT_ADMISSAO FROM COLAB WHERE ID_COLAB = 70").toDate(), QDate(2020, 1, 2));
+    EXPECT_TRUE(valor("SELECT DT_DEMISSAO FROM COLAB WHERE ID_COLAB = 70").isNull());
+    EXPECT_EQ(valor("SELECT CAST(VL_SALARIO * 100 AS INTEGER) FROM COLAB WHERE ID_COLAB = 70").toInt(), 150050);
+    EXPECT_EQ(valor("SELECT ID_CARGO FROM COLAB WHERE ID_COLAB = 70").toInt(), 3);
+    EXPECT_EQ(valor("SELECT ID_USUARIO_UNIDADE FROM COLAB_USUARIO WHERE ID_COLAB = 70").toInt(), 40);
+    EXPECT_EQ(conta("COLAB_ESPEC", "ID_COLAB = 70 AND ID_ESPECIALIDADE IN (2, 3)"), 2);
+    EXPECT_EQ(valor("SELECT DT_HORARIO FROM COLAB_HORARIO WHERE ID_COLAB_HORARIO = 10").toTime(), QTime(8, 30));
+    EXPECT_EQ(valor("SELECT HR_FIM FROM COLAB_HORBLK WHERE ID_COLAB_HORBLK = 20").toTime(), QTime(12, 0));
+    EXPECT_EQ(qt_colabs, 1);
+
+    EXPECT_TRUE(roda_secoes({{"COLABS", J::array({colab(70, 0)})}}));
+    EXPECT_EQ(conta("COLAB_USUARIO"), 0);
+    EXPECT_EQ(conta("COLAB_ESPEC") + conta("COLAB_HORARIO") + conta("COLAB_HORBLK"), 0);
+}
+
+// ---- parameters and files ---------------------------------------------------------------
+
+class RefreshaDiaFtpTeste : public RefreshaDiaTeste {
+protected:
+    void SetUp() override {
+        RefreshaDiaTeste::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_NO_THROW(ftp = std::make_unique<ServidorFtp>("ftpu01", "Senh@12345"));
+        grava_ini("FTP", "Host", ftp->host());
+        grava_ini("FTP", "Usuario", "ftpu01");
+        grava_ini("FTP", "Senha", "Senh@12345");
+        tmp = QCoreApplication::applicationDirPath() + "/TMP";
+    }
+    void TearDown() override {
+        ftp.reset();
+        RefreshaDiaTeste::TearDown();
+    }
+    std::unique_ptr<ServidorFtp> ftp;
+    QString tmp;
+};
+
+TEST_F(RefreshaDiaFtpTeste, ArquivosBaixadosVaoParaOBlob) {
+    QByteArray logo("\x89PNG\r\n\x1a\n", 8);
+    logo += QByteArray(3000, '\0') + "fim";
+    ftp->poe_arquivo("/00012/logo.png", logo);
+    ftp->poe_arquivo("/00012/rodape.txt", "Obrigado!");
+    const J params = J::array({J::array({1, "pNOME", "Loja", 0}), J::array({2, "pLOGO", "logo.png", 1}),
+                               J::array({3, "pRODAPE", "rodape.txt", "1"})});
+    EXPECT_TRUE(roda_secoes({{"PARAMS_UNI", params}})) << ds_logproc.toStdString();
+    EXPECT_TRUE(valor("SELECT FL_PARAMETRO_FILE FROM PARAMETRO_UNI WHERE ID_PARAMETRO_UNI = 1").isNull());
+    EXPECT_EQ(valor("SELECT OP_HAS_FILE FROM PARAMETRO_UNI WHERE ID_PARAMETRO_UNI = 1").toInt(), 0);
+    EXPECT_EQ(valor("SELECT FL_PARAMETRO_FILE FROM PARAMETRO_UNI WHERE ID_PARAMETRO_UNI = 2").toByteArray(), logo);
+    EXPECT_EQ(valor("SELECT DS_PARAMETRO_UNI FROM PARAMETRO_UNI WHERE ID_PARAMETRO_UNI = 2").toString(),
+              QString("logo.png"));
+    EXPECT_EQ(valor("SELECT FL_PARAMETRO_FILE FROM PARAMETRO_UNI WHERE ID_PARAMETRO_UNI = 3").toByteArray(),
+              QByteArray("Obrigado!"));
+    EXPECT_EQ(ftp->logins(), 2);
+    EXPECT_FALSE(QFile::exists(tmp + "/logo.png"));
+    EXPECT_FALSE(QFile::exists(tmp + "/rodape.txt"));
+    EXPECT_EQ(qt_cfg_unidade, 3);
+    EXPECT_FALSE(ds_logproc.contains("Senh@12345"));
+}
+
+TEST_F(RefreshaDiaFtpTeste, LoginRecusadoNaoGuardaArquivoVelho) {
+    grava_ini("FTP", "Senha", "errada");
+    QDir().mkpath(tmp);
+    {
+        QFile velho(tmp + "/velho.png");
+        ASSERT_TRUE(velho.open(QIODevice::WriteOnly));
+        velho.write("antigo");
+    }
+    const J params = J::array({J::array({1, "pNOME", "Loja", 0}), J::array({2, "pLOGO", "velho.png", 1}),
+                               J::array({3, "pOUTRO", "x", 0})});
+    EXPECT_FALSE(roda_secoes({{"PARAMS_UNI", params}, {"PARAMS_USR", J::array({J::array({7, 40, "k", "v"})})}}));
+    const QStringList linhas = ds_logproc.split('\r', Qt::SkipEmptyParts);
+    ASSERT_EQ(linhas.size(), 2) << ds_logproc.toStdString();
+    EXPECT_EQ(linhas[0], "ERRO DOWNLOAD ARQUIVO Dados de login inválidos. Contate o administrador do sistema");
+    EXPECT_TRUE(linhas[1].startsWith("ERRO [" + DIA + "]: "));
+    EXPECT_FALSE(ds_logproc.contains("errada"));
+    EXPECT_EQ(conta("PARAMETRO_UNI"), 1);
+    EXPECT_EQ(conta("PARAMETRO_USR"), 0);
+}
+
+TEST_F(RefreshaDiaFtpTeste, NomeHostilNaoSaiDaPasta) {
+    ftp->poe_arquivo("/escape.txt", "fora");
+    ftp->poe_arquivo("/00012/escape.txt", "dentro");
+    const QString fora = QCoreApplication::applicationDirPath() + "/escape.txt";
+    QFile::remove(fora);
+    for (const char* nome : {"../escape.txt", "..\\escape.txt", "/escape.txt", ".."}) {
+        SCOPED_TRACE(nome);
+        erro_sync = false;
+        ds_logproc.clear();
+        EXPECT_FALSE(roda_secoes({{"PARAMS_UNI", J::array({J::array({2, "pLOGO", nome, 1})})}}));
+        EXPECT_TRUE(ds_logproc.startsWith(erro_linha())) << ds_logproc.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(fora));
+    EXPECT_EQ(ftp->logins(), 0);
+    EXPECT_EQ(conta("PARAMETRO_UNI"), 0);
+}
+
+} // namespace
