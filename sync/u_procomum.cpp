@@ -1,11 +1,17 @@
 #include "sync/u_procomum.h"
 
+#include <QLocale>
+#include <QSet>
 #include <QStringList>
+#include <stdexcept>
 
 #include "platform/u_dispositivo.h"
 #include "shell/u_dm.h"
+#include "shell/u_fmmenu.h"
 #include "shell/u_funcoes.h"
 #include "shell/u_ini.h"
+#include "shell/u_mensagens.h"
+#include "shell/u_web.h"
 
 std::vector<dados_dayarrd> ar_sync_paths;
 QDateTime dt_inicio_sync;
@@ -86,4 +92,270 @@ QString linhas_contadores_sync() {
             r += QStringLiteral("\r") + QString::number(c.valor) + QString::fromUtf8(c.valor == 1 ? c.um : c.varios);
     }
     return r;
+}
+
+namespace {
+
+QDate data_web_ou_erro(const QString& texto) {
+    const QDate d = le_data_web(texto.trimmed());
+    if (!d.isValid()) throw std::runtime_error("'" + texto.toStdString() + "' is not a valid date");
+    return d;
+}
+
+QDateTime data_hora_web_ou_erro(const QString& texto) {
+    const QDateTime d = le_data_hora_web(texto.trimmed());
+    if (!d.isValid()) throw std::runtime_error("'" + texto.toStdString() + "' is not a valid date and time");
+    return d;
+}
+
+QString texto_json(const json_web& v) { return QString::fromStdString(v.get<std::string>()); }
+
+// Ids of the station's rows, ascending; with `so_livres` only the free ones.
+std::vector<int> ids_estacao(bool so_livres) {
+    dm->MySQL1.Close();
+    dm->MySQL1.SQL(so_livres ? "SELECT SP.ID_SYNC_PATH FROM SYNC_PATH SP WHERE ((SP.ID_UNIDADE_ESTACAO = :IDUU) AND "
+                               "(SP.OP_ATIVO = 0)) ORDER BY 1 ASC;"
+                             : "SELECT SP.ID_SYNC_PATH FROM SYNC_PATH SP WHERE SP.ID_UNIDADE_ESTACAO = :IDUU ORDER BY 1 ASC;");
+    dm->MySQL1.bind_int("IDUU", info_unidade.id_unidade_estacao);
+    dm->MySQL1.Open();
+    std::vector<int> ids;
+    while (!dm->MySQL1.eof()) {
+        ids.push_back(dm->MySQL1.campo_int("ID_SYNC_PATH"));
+        dm->MySQL1.Next();
+    }
+    dm->MySQL1.Close();
+    return ids;
+}
+
+// Places one step into the i-th reusable row, or a new row when there is
+// none; a new row's id joins the list.
+void planeja_passo(std::vector<int>& reuso, size_t i, int sentido, int nr_passada, const QDate& dt_mov,
+                   const QDateTime& hr_from, const QDateTime& hr_to) {
+    TConsulta& q = dm->MySQL2;
+    q.Close();
+    if (i < reuso.size()) {
+        q.SQL(QStringLiteral("UPDATE SYNC_PATH SET OP_SENTIDO = %1, NR_PASSADA = :NRPASS, DT_MOVIMENTO = :DTMOV, "
+                             "HR_FROM = :HRFROM, HR_TO = :HRTO, OP_ATIVO = 1, OP_EFETIVADO = 0 WHERE ID_SYNC_PATH = :IDSP;")
+                  .arg(sentido));
+        q.bind_int("IDSP", reuso[i]);
+    } else {
+        q.SQL(QStringLiteral("INSERT INTO SYNC_PATH (ID_UNIDADE_ESTACAO, OP_SENTIDO, NR_PASSADA, DT_MOVIMENTO, HR_FROM, "
+                             "HR_TO) VALUES (:IDUU, %1, :NRPASS, :DTMOV, :HRFROM, :HRTO) RETURNING (ID_SYNC_PATH);")
+                  .arg(sentido));
+        q.bind_int("IDUU", info_unidade.id_unidade_estacao);
+    }
+    q.bind_int("NRPASS", nr_passada);
+    q.bind_data("DTMOV", dt_mov);
+    q.bind_datahora("HRFROM", hr_from);
+    q.bind_datahora("HRTO", hr_to);
+    if (i < reuso.size()) {
+        q.ExecSQL();
+    } else {
+        q.Open();
+        reuso.push_back(q.campo_int("ID_SYNC_PATH"));
+    }
+    q.Commit();
+    q.Close();
+}
+
+// Closes the connection however the routine is left.
+struct FechaConexao {
+    ~FechaConexao() {
+        try { dm->desconectaire(); } catch (...) {}
+    }
+};
+
+}  // namespace
+
+void prepara_sync(QWidget* dono) {
+    ar_sync_paths.clear();
+    dt_inicio_sync = QDateTime::currentDateTime();
+    erro_sync = false;
+    atualiza_versao = false;
+    for (int* c : {&qt_usuarios, &qt_estados, &qt_cidades, &qt_clientes, &qt_cfg_unidade, &qt_cfg_usuario,
+                   &qt_divisoes, &qt_tabprecos, &qt_prodservs, &qt_classgrps, &qt_classis, &qt_cliforcltps,
+                   &qt_especs, &qt_colabs})
+        *c = 0;
+
+    info_unidade.id_unidade_estacao = id_estacao_ini();
+    info_unidade.cd_key_unidade_estacao =
+        le_ini(QStringLiteral("InfoDispositivo"), QStringLiteral("CD_KEY_UNIDADE_ESTACAO"), QString());
+    info_unidade.nm_estacao = le_ini(QStringLiteral("InfoDispositivo"), QStringLiteral("NM_ESTACAO"), QString());
+    info_unidade.dt_last_updt = dm->veire_parametro(QStringLiteral("pDT_LAST_UPDT"), QStringLiteral("2005-01-01 00:00:01"));
+
+    ds_logproc = formata_data_hora(dt_inicio_sync) + QStringLiteral(" - ") + info_unidade.nm_estacao;
+
+    int pendentes = 0;
+    {
+        FechaConexao fecha;
+        dm->conectaire();
+        dm->MySQL1.Close();
+        dm->MySQL1.SQL(
+            "SELECT COALESCE((SELECT CAST(P2.DS_PARAMETRO AS INTEGER) FROM PARAMETRO P2 WHERE P2.ID_PARAMETRO = "
+            "'pID_UNIDADE'),0) AS pIDUNIDADE, COALESCE((SELECT CAST(P2.DS_PARAMETRO AS INTEGER) FROM PARAMETRO P2 WHERE "
+            "P2.ID_PARAMETRO = 'pID_UNIDADE_DATABASE'),0) AS pIDUNIDADEDATABASE, COALESCE((SELECT P2.DS_PARAMETRO FROM "
+            "PARAMETRO P2 WHERE P2.ID_PARAMETRO = 'pCD_KEY_UNIDADE'),'') AS pCDKEYUNIDADE FROM RDB$DATABASE;");
+        dm->MySQL1.Open();
+        info_unidade.id_unidade = dm->MySQL1.campo_int("pIDUNIDADE");
+        info_unidade.id_unidade_database = dm->MySQL1.campo_int("pIDUNIDADEDATABASE");
+        info_unidade.cd_key_unidade = dm->MySQL1.campo_texto("pCDKEYUNIDADE");
+        dm->MySQL1.Close();
+        info_unidade.id_estacao = id_dispositivo();
+
+        dm->MySQL1.SQL(
+            "SELECT COALESCE((SELECT COUNT(*) FROM SYNC_PATH SP WHERE (SP.ID_UNIDADE_ESTACAO = :IDUU) AND "
+            "(SP.OP_ATIVO = 1) AND (SP.OP_EFETIVADO = 0)),0) AS QTPENDS FROM RDB$DATABASE;");
+        dm->MySQL1.bind_int("IDUU", info_unidade.id_unidade_estacao);
+        dm->MySQL1.Open();
+        pendentes = dm->MySQL1.campo_int("QTPENDS");
+        dm->MySQL1.Close();
+    }
+
+    // Steps left pending by an earlier run are resumed before anything new
+    // is planned.
+    if (pendentes == 0) lista_dias_refreshar(dono);
+
+    if (!erro_sync) {
+        FechaConexao fecha;
+        dm->conectaire();
+        dm->MySQL1.Close();
+        dm->MySQL1.SQL(
+            "SELECT SP.ID_SYNC_PATH, SP.OP_SENTIDO, SP.NR_PASSADA, SP.DT_MOVIMENTO, SP.HR_FROM, SP.HR_TO FROM SYNC_PATH "
+            "SP WHERE ((SP.ID_UNIDADE_ESTACAO = :IDUU) AND (SP.OP_ATIVO=1) AND (SP.OP_EFETIVADO=0)) ORDER BY 1 ASC;");
+        dm->MySQL1.bind_int("IDUU", info_unidade.id_unidade_estacao);
+        dm->MySQL1.Open();
+        while (!dm->MySQL1.eof()) {
+            dados_dayarrd p;
+            p.id_sync_path = dm->MySQL1.campo_int("ID_SYNC_PATH");
+            p.op_sentido = dm->MySQL1.campo_int("OP_SENTIDO");
+            p.nr_passada = dm->MySQL1.campo_int("NR_PASSADA");
+            p.dt_movimento = formata_data_web(dm->MySQL1.campo_data("DT_MOVIMENTO"));
+            p.hr_from = formata_data_hora_web(dm->MySQL1.campo_datahora("HR_FROM"));
+            p.hr_to = formata_data_hora_web(dm->MySQL1.campo_datahora("HR_TO"));
+            ar_sync_paths.push_back(p);
+            dm->MySQL1.Next();
+        }
+        dm->MySQL1.Close();
+    }
+}
+
+void lista_dias_refreshar(QWidget* dono) {
+    std::vector<int> reuso;
+    {
+        FechaConexao fecha;
+        dm->conectaire();
+        dm->MySQL2.Close();
+        dm->MySQL2.SQL("UPDATE SYNC_PATH SET OP_ATIVO = 0, OP_EFETIVADO = 0 WHERE ID_UNIDADE_ESTACAO = :IDUU;");
+        dm->MySQL2.bind_int("IDUU", info_unidade.id_unidade_estacao);
+        dm->MySQL2.ExecSQL();
+        dm->MySQL2.Commit();
+        dm->MySQL2.Close();
+
+        reuso = ids_estacao(false);
+
+        // Every station's changed orders: the first station to upload a day
+        // clears the marks for all.
+        std::vector<dados_arrdays> dias;
+        dm->MySQL2.SQL(
+            "SELECT DISTINCT CAST(CAST(PV.DT_UPDATE AS DATE) AS VARCHAR(12)) AS DTUPDATED , 0 AS NRPASSADA FROM PEDVEN PV "
+            "WHERE ((PV.OP_STATUS_ATEND>1) AND (PV.OP_CHANGED_L = 1)) ORDER BY 1 ASC;");
+        dm->MySQL2.Open();
+        while (!dm->MySQL2.eof()) {
+            dados_arrdays d;
+            d.dt_movimento = dm->MySQL2.campo_texto("DTUPDATED").trimmed();
+            d.hr_from = d.dt_movimento + QStringLiteral(" 00:00:01");
+            d.hr_to = d.dt_movimento + QStringLiteral(" 23:59:59");
+            d.nr_passada = dm->MySQL2.campo_int("NRPASSADA");
+            dias.push_back(d);
+            dm->MySQL2.Next();
+        }
+        dm->MySQL2.Close();
+
+        for (size_t i = 0; i < dias.size(); ++i) {
+            const dados_arrdays& d = dias[i];
+            planeja_passo(reuso, i, 0, d.nr_passada, data_web_ou_erro(d.dt_movimento), data_hora_web_ou_erro(d.hr_from),
+                          data_hora_web_ou_erro(d.hr_to));
+        }
+
+        reuso = ids_estacao(true);
+    }
+
+    if (!verifica_conexao_web()) {
+        erro_sync = true;
+        adiciona_log_sync(QStringLiteral("Falha ao atualizar (sem conexão web)"));
+        return;
+    }
+
+    json_web pedido;
+    pedido["ID_UNIDADE"] = info_unidade.id_unidade;
+    pedido["CD_KEY_UNIDADE"] = info_unidade.cd_key_unidade.toStdString();
+    pedido["ID_UNIDADE_ESTACAO"] = info_unidade.id_unidade_estacao;
+    pedido["CD_KEY_UNIDADE_ESTACAO"] = info_unidade.cd_key_unidade_estacao.toStdString();
+    pedido["ID_ESTACAO"] = info_unidade.id_estacao.toStdString();
+    pedido["DT_LAST_UPDT"] = info_unidade.dt_last_updt.toStdString();
+    pedido["ID_UE"] = id_estacao_ini();
+    pedido["ID_UDB"] = info_unidade.id_unidade_database;
+    pedido["OP_FA"] = le_ini_int(QStringLiteral("Preferences"), QStringLiteral("FirstAccess"), 1);
+    pedido["NR_V_DSK"] = chave_versao(versao_instalada()).toStdString();
+
+    const resposta_web r = envia_script(QStringLiteral("lstDiasRefreshar2.php"), pedido);
+    if (r.falha == falha_web::vazia) {
+        erro_sync = true;
+        adiciona_log_sync(QStringLiteral("ERRO API WEB"));
+        return;
+    }
+
+    try {
+        if (r.falha != falha_web::nenhuma && r.falha != falha_web::id_erro)
+            throw std::runtime_error(r.erro_leitura);
+        if (r.id_erro == 5) {
+            erro_sync = true;
+            const bool sim = mensagens::pergunta_sim_nao(
+                dono,
+                QStringLiteral("Versão desatualizada\r\rExiste uma nova versão deste sistema disponível.\rNão será "
+                               "possível sincronizar os dados até que a nova versão seja instalada.\r\rDeseja processar "
+                               "a atualização de versão agora?"),
+                QStringLiteral("ERRO AO ATUALIZAR"));
+            adiciona_log_sync(QStringLiteral("Versao desatualizada"));
+            // The refresh command opens the update once its cursor is back.
+            if (sim) atualiza_versao = true;
+            return;
+        }
+        if (r.id_erro != 0) {
+            erro_sync = true;
+            adiciona_log_sync(QStringLiteral("ERRO API WEB: ") + texto_json(r.campo("DS_ERRO")));
+            return;
+        }
+
+        grava_ini(QStringLiteral("Preferences"), QStringLiteral("FirstAccess"), QStringLiteral("0"));
+        if (r.campo("QT_DIAS_REFRESHAR").get<qint64>() == 0) {
+            adiciona_log_sync(QStringLiteral("Sem atualizações."));
+        } else {
+            dt_per_max = texto_json(r.campo("DT_PER_MAX"));
+            if (r.objeto.contains("DIAS_REFRESHAR")) {
+                const json_web& dias = r.objeto.at("DIAS_REFRESHAR");
+                if (!dias.is_array()) throw std::runtime_error("DIAS_REFRESHAR is not an array");
+                if (!dias.empty()) {
+                    const QString per_min = texto_json(r.campo("DT_PER_MIN")).trimmed();
+                    const QString per_max = dt_per_max.trimmed();
+                    FechaConexao fecha;
+                    dm->conectaire();
+                    for (size_t i = 0; i < dias.size(); ++i) {
+                        const QString dia = texto_json(dias.at(i).at(0)).trimmed();
+                        const int passada = dias.at(i).at(1).get<int>();
+                        const QDateTime de = dia == per_min.left(10) ? data_hora_web_ou_erro(per_min)
+                                                                     : data_hora_web_ou_erro(dia + " 00:00:01");
+                        const QDateTime ate = dia == per_max.left(10) ? data_hora_web_ou_erro(per_max)
+                                                                      : data_hora_web_ou_erro(dia + " 23:59:59");
+                        planeja_passo(reuso, i, 1, passada, data_web_ou_erro(dia), de, ate);
+                    }
+                }
+            }
+            grava_ini(QStringLiteral("Controls"), QStringLiteral("pDT_LAST_UPDT"), dt_per_max);
+        }
+        grava_ini(QStringLiteral("Controls"), QStringLiteral("FirstSync"), QStringLiteral("0"));
+    } catch (const std::exception& e) {
+        erro_sync = true;
+        adiciona_log_sync(QStringLiteral("Erro: ") + QString::fromUtf8(e.what()));
+    }
 }

@@ -1,0 +1,251 @@
+// Synchronisation engine: planning of day steps, upload of one day, end of a
+// run with its log, against the loopback web service and a fresh database.
+#include <QDateTime>
+#include <QStringList>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "shell/u_fmmenu.h"
+#include "shell/u_ini.h"
+#include "shell/u_mensagens.h"
+#include "support/base_teste.h"
+#include "support/servidor_web.h"
+#include "support/sementes_vendas.h"
+#include "sync/u_procomum.h"
+
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+constexpr int ESTACAO = 3;
+constexpr const char* PLANO = "lstDiasRefreshar2.php";
+constexpr const char* UPLOAD = "refreshaDia_L2W.php";
+
+class Sync : public BaseWebTeste {
+protected:
+    void SetUp() override {
+        BaseWebTeste::SetUp();
+        if (HasFatalFailure()) return;
+        define_identidade(10, "KEYU", ESTACAO, "KEYE");
+        grava_ini("InfoDispositivo", "NM_ESTACAO", "CAIXA 1");
+        grava_ini("Preferences", "FirstAccess", "1");
+        grava_ini("Controls", "FirstSync", "1");
+        sql("UPDATE OR INSERT INTO PARAMETRO (ID_PARAMETRO, DS_PARAMETRO) VALUES ('pID_UNIDADE_DATABASE', '7') "
+            "MATCHING (ID_PARAMETRO)");
+    }
+
+    // A finished (or cancelled) order awaiting upload, last changed on `dia`.
+    int pedido_mudado(const QString& dia, int op_status = 1) {
+        sementes::pedido p;
+        p.op_status = op_status;
+        p.op_status_atend = 3;
+        p.op_changed_l = 1;
+        p.dthr = QDateTime::fromString(dia + " 10:00:00", "yyyy-MM-dd HH:mm:ss");
+        const int id = sementes::pedven(p);
+        sql(QString("UPDATE PEDVEN SET DT_UPDATE = '%1 11:30:00', DT_ADD = '%1 09:00:00' WHERE ID_PEDVEN_L = %2")
+                .arg(dia)
+                .arg(id));
+        return id;
+    }
+
+    // A row of the station's steps, as a text "id:sentido:passada:dia:de:ate:ativo:efetivado".
+    QStringList passos(int estacao = ESTACAO) {
+        QStringList r;
+        dm->conectaire();
+        dm->MySQL1.Close();
+        dm->MySQL1.SQL("SELECT ID_SYNC_PATH, OP_SENTIDO, NR_PASSADA, DT_MOVIMENTO, HR_FROM, HR_TO, OP_ATIVO, OP_EFETIVADO "
+                       "FROM SYNC_PATH WHERE ID_UNIDADE_ESTACAO = :IDUU ORDER BY 1");
+        dm->MySQL1.bind_int("IDUU", estacao);
+        dm->MySQL1.Open();
+        while (!dm->MySQL1.eof()) {
+            r << QString("%1:%2:%3:%4:%5:%6:%7:%8")
+                     .arg(dm->MySQL1.campo_int("ID_SYNC_PATH"))
+                     .arg(dm->MySQL1.campo_int("OP_SENTIDO"))
+                     .arg(dm->MySQL1.campo_int("NR_PASSADA"))
+                     .arg(dm->MySQL1.campo_data("DT_MOVIMENTO").toString("yyyy-MM-dd"))
+                     .arg(dm->MySQL1.campo_datahora("HR_FROM").toString("yyyy-MM-dd HH:mm:ss"))
+                     .arg(dm->MySQL1.campo_datahora("HR_TO").toString("yyyy-MM-dd HH:mm:ss"))
+                     .arg(dm->MySQL1.campo_int("OP_ATIVO"))
+                     .arg(dm->MySQL1.campo_int("OP_EFETIVADO"));
+            dm->MySQL1.Next();
+        }
+        dm->MySQL1.Close();
+        dm->desconectaire();
+        return r;
+    }
+
+    void linha_sync(int estacao, int ativo, int efetivado) {
+        sql(QString("INSERT INTO SYNC_PATH (ID_UNIDADE_ESTACAO, OP_SENTIDO, NR_PASSADA, DT_MOVIMENTO, HR_FROM, HR_TO, "
+                    "OP_ATIVO, OP_EFETIVADO) VALUES (%1, 1, 2, '2020-01-01', '2020-01-01 00:00:01', "
+                    "'2020-01-01 23:59:59', %2, %3)")
+                .arg(estacao)
+                .arg(ativo)
+                .arg(efetivado));
+    }
+
+    QStringList linhas_log() const { return ds_logproc.split('\r'); }
+};
+
+ojson plano_vazio() { return ojson::array({{{"ID_ERRO", 0}, {"DS_ERRO", ""}, {"QT_DIAS_REFRESHAR", 0}}}); }
+
+// ---- planning -----------------------------------------------------------------
+
+TEST_F(Sync, PlanningRequestCarriesTheIdentityInOrder) {
+    web->responde_json(PLANO, plano_vazio());
+    prepara_sync(nullptr);
+    ASSERT_EQ(web->conta(PLANO), 1u);
+    const ojson p = web->ultimo(PLANO).json();
+    std::vector<std::string> membros;
+    for (auto it = p.begin(); it != p.end(); ++it) membros.push_back(it.key());
+    EXPECT_EQ(membros, (std::vector<std::string>{"ID_UNIDADE", "CD_KEY_UNIDADE", "ID_UNIDADE_ESTACAO",
+                                                 "CD_KEY_UNIDADE_ESTACAO", "ID_ESTACAO", "DT_LAST_UPDT", "ID_UE",
+                                                 "ID_UDB", "OP_FA", "NR_V_DSK"}));
+    EXPECT_EQ(p["ID_UNIDADE"], 10);
+    EXPECT_EQ(p["CD_KEY_UNIDADE"], "KEYU");
+    EXPECT_EQ(p["ID_UNIDADE_ESTACAO"], ESTACAO);
+    EXPECT_EQ(p["CD_KEY_UNIDADE_ESTACAO"], "KEYE");
+    EXPECT_EQ(p["DT_LAST_UPDT"], "2005-01-01 00:00:01");
+    EXPECT_EQ(p["ID_UE"], ESTACAO);
+    EXPECT_EQ(p["ID_UDB"], 7);
+    EXPECT_EQ(p["OP_FA"], 1);
+    EXPECT_EQ(p["NR_V_DSK"], chave_versao(versao_instalada()).toStdString());
+    EXPECT_TRUE(p["ID_ESTACAO"].is_string());
+    EXPECT_TRUE(linhas_log().first().endsWith(" - CAIXA 1"));
+}
+
+struct CasoPlano {
+    const char* nome;
+    int status;
+    std::string corpo;        // the planning answer as sent
+    bool sim_versao;          // the clerk's answer to the version question
+    bool erro;
+    const char* ultima_linha; // the log's last line (prefix)
+    const char* first_access; // after the run
+    bool atualiza;
+};
+
+class SyncPlano : public Sync, public ::testing::WithParamInterface<CasoPlano> {};
+
+TEST_P(SyncPlano, AnswerDecidesErrorLogAndFlags) {
+    const CasoPlano& c = GetParam();
+    pedido_mudado("2026-03-02");
+    grava_ini("Controls", "pDT_LAST_UPDT", "2026-01-01 00:00:00");
+    web->responde(PLANO, c.status, c.corpo);
+    mensagens::fila_sim_nao(c.sim_versao);
+    prepara_sync(nullptr);
+
+    EXPECT_EQ(erro_sync, c.erro);
+    EXPECT_EQ(atualiza_versao, c.atualiza);
+    EXPECT_TRUE(linhas_log().last().startsWith(QString::fromUtf8(c.ultima_linha))) << ds_logproc.toStdString();
+    EXPECT_EQ(le_ini("Preferences", "FirstAccess"), c.first_access);
+    // The parked watermark changes only with days to refresh.
+    EXPECT_EQ(le_ini("Controls", "pDT_LAST_UPDT"), "2026-01-01 00:00:00");
+    // The upload day stays planned whatever the web service said.
+    EXPECT_EQ(passos(), QStringList{"1:0:0:2026-03-02:2026-03-02 00:00:01:2026-03-02 23:59:59:1:0"});
+    EXPECT_EQ(ar_sync_paths.size(), c.erro ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Respostas, SyncPlano,
+    ::testing::Values(
+        CasoPlano{"NothingToRefresh", 200, R"([{"ID_ERRO":0,"DS_ERRO":"","QT_DIAS_REFRESHAR":0}])", false, false,
+                  "Sem atualizações.", "0", false},
+        CasoPlano{"Refused", 200, R"([{"ID_ERRO":3,"DS_ERRO":"Chave inválida"}])", false, true,
+                  "ERRO API WEB: Chave inválida", "1", false},
+        CasoPlano{"EmptyAnswer", 500, "  \r\n", false, true, "ERRO API WEB", "1", false},
+        CasoPlano{"NotJson", 200, "<html>erro</html>", false, true, "Erro: ", "1", false},
+        CasoPlano{"DaysWithoutEndOfPeriod", 200, R"([{"ID_ERRO":0,"QT_DIAS_REFRESHAR":2}])", false, true, "Erro: ",
+                  "0", false},
+        CasoPlano{"OutdatedVersionNo", 200, R"([{"ID_ERRO":5}])", false, true, "Versao desatualizada", "1", false},
+        CasoPlano{"OutdatedVersionYes", 200, R"([{"ID_ERRO":5}])", true, true, "Versao desatualizada", "1", true}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(Sync, NothingToRefreshWritesTheFlagsAndPlansNothing) {
+    web->responde_json(PLANO, plano_vazio());
+    prepara_sync(nullptr);
+    EXPECT_FALSE(erro_sync);
+    EXPECT_TRUE(ar_sync_paths.empty());
+    EXPECT_EQ(linhas_log().size(), 2);
+    EXPECT_EQ(le_ini("Controls", "FirstSync"), "0");
+    EXPECT_EQ(le_ini("Controls", "pDT_LAST_UPDT"), "");
+    EXPECT_TRUE(passos().isEmpty());
+}
+
+TEST_F(Sync, UploadsTakeTheLowestRowsThenRefreshDaysInTheWebsOrder) {
+    // Four rows of this station from earlier plans, one of another station.
+    for (int i = 0; i < 2; ++i) linha_sync(ESTACAO, 1, 1);
+    linha_sync(ESTACAO + 1, 1, 0);
+    for (int i = 0; i < 2; ++i) linha_sync(ESTACAO, 0, 1);
+    pedido_mudado("2026-03-05", 0);
+    pedido_mudado("2026-03-02");
+    pedido_mudado("2026-03-05");
+    // Still open, or not changed: no upload.
+    sementes::pedido aberto;
+    aberto.op_changed_l = 1;
+    sementes::pedven(aberto);
+
+    web->responde_json(PLANO, ojson::array({{{"ID_ERRO", 0},
+                                             {"QT_DIAS_REFRESHAR", 3},
+                                             {"DT_PER_MIN", "2026-03-08 14:20:05"},
+                                             {"DT_PER_MAX", "2026-03-10 08:15:00"},
+                                             {"DIAS_REFRESHAR", ojson::array({ojson::array({"2026-03-08", 1}),
+                                                                              ojson::array({"2026-03-10", 2}),
+                                                                              ojson::array({"2026-03-09", 1})})}}}));
+    prepara_sync(nullptr);
+    ASSERT_FALSE(erro_sync) << ds_logproc.toStdString();
+    EXPECT_EQ(passos(), (QStringList{"1:0:0:2026-03-02:2026-03-02 00:00:01:2026-03-02 23:59:59:1:0",
+                                     "2:0:0:2026-03-05:2026-03-05 00:00:01:2026-03-05 23:59:59:1:0",
+                                     "4:1:1:2026-03-08:2026-03-08 14:20:05:2026-03-08 23:59:59:1:0",
+                                     "5:1:2:2026-03-10:2026-03-10 00:00:01:2026-03-10 08:15:00:1:0",
+                                     "6:1:1:2026-03-09:2026-03-09 00:00:01:2026-03-09 23:59:59:1:0"}));
+    // The other station's row is left alone.
+    EXPECT_EQ(passos(ESTACAO + 1), QStringList{"3:1:2:2020-01-01:2020-01-01 00:00:01:2020-01-01 23:59:59:1:0"});
+    ASSERT_EQ(ar_sync_paths.size(), 5u);
+    std::vector<int> ordem;
+    for (const auto& p : ar_sync_paths) ordem.push_back(p.id_sync_path);
+    EXPECT_EQ(ordem, (std::vector<int>{1, 2, 4, 5, 6}));
+    EXPECT_EQ(ar_sync_paths[2].hr_from, "2026-03-08 14:20:05");
+    EXPECT_EQ(ar_sync_paths[3].nr_passada, 2);
+    EXPECT_EQ(le_ini("Controls", "pDT_LAST_UPDT"), "2026-03-10 08:15:00");
+    EXPECT_EQ(le_ini("Controls", "FirstSync"), "0");
+    EXPECT_EQ(le_ini("Preferences", "FirstAccess"), "0");
+}
+
+TEST_F(Sync, OneDayAtBothEndsOfThePeriodGetsBothTimes) {
+    web->responde_json(PLANO, ojson::array({{{"ID_ERRO", 0},
+                                             {"QT_DIAS_REFRESHAR", 1},
+                                             {"DT_PER_MIN", "2026-03-08 01:02:03"},
+                                             {"DT_PER_MAX", "2026-03-08 20:00:00"},
+                                             {"DIAS_REFRESHAR", ojson::array({ojson::array({"2026-03-08", 1})})}}}));
+    prepara_sync(nullptr);
+    EXPECT_EQ(passos(), QStringList{"1:1:1:2026-03-08:2026-03-08 01:02:03:2026-03-08 20:00:00:1:0"});
+}
+
+TEST_F(Sync, PendingStepsAreResumedWithoutAPlanningRequest) {
+    linha_sync(ESTACAO, 1, 1);
+    linha_sync(ESTACAO, 1, 0);
+    pedido_mudado("2026-03-02");
+    web->responde_json(PLANO, plano_vazio());
+    prepara_sync(nullptr);
+    EXPECT_EQ(web->conta(PLANO), 0u);
+    EXPECT_FALSE(erro_sync);
+    ASSERT_EQ(ar_sync_paths.size(), 1u);
+    EXPECT_EQ(ar_sync_paths[0].id_sync_path, 2);
+    EXPECT_EQ(ar_sync_paths[0].op_sentido, 1);
+    EXPECT_EQ(ar_sync_paths[0].dt_movimento, "2020-01-01");
+    EXPECT_EQ(ar_sync_paths[0].hr_to, "2020-01-01 23:59:59");
+    EXPECT_EQ(le_ini("Preferences", "FirstAccess"), "1");
+}
+
+TEST_F(Sync, WithoutConnectionTheUploadDaysStayPending) {
+    pedido_mudado("2026-03-02");
+    web.reset();
+    prepara_sync(nullptr);
+    EXPECT_TRUE(erro_sync);
+    EXPECT_EQ(linhas_log().last(), QString::fromUtf8("Falha ao atualizar (sem conexão web)"));
+    EXPECT_TRUE(ar_sync_paths.empty());
+    EXPECT_EQ(passos(), QStringList{"1:0:0:2026-03-02:2026-03-02 00:00:01:2026-03-02 23:59:59:1:0"});
+}
+
+}  // namespace
