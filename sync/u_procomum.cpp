@@ -1,5 +1,6 @@
 #include "sync/u_procomum.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QSet>
 #include <QStringList>
@@ -358,4 +359,181 @@ void lista_dias_refreshar(QWidget* dono) {
         erro_sync = true;
         adiciona_log_sync(QStringLiteral("Erro: ") + QString::fromUtf8(e.what()));
     }
+}
+
+bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QString& dt_movimento,
+                      const QString& hr_from, const QString& hr_to, int nr_passada) {
+    Q_UNUSED(hr_from);
+    Q_UNUSED(hr_to);
+    FechaConexao fecha;
+    try {
+        json_web pedido;
+        pedido["ID_UNIDADE"] = id_unidade;
+        pedido["CD_KEY_UNIDADE"] = cd_key_unidade.toStdString();
+        pedido["DT_MOV"] = dt_movimento.toStdString();
+        pedido["NR_PASS"] = nr_passada;
+
+        // The last change of each order sent: a change made while the
+        // request is under way keeps the order marked for the next upload.
+        QHash<int, QDateTime> enviados;
+        if (nr_passada == 0) {
+            const QDate dia = data_web_ou_erro(dt_movimento);
+            json_web pedidos = json_web::array();
+            dm->conectaire();
+            TConsulta& q = dm->MySQL2;
+            q.Close();
+            q.SQL("SELECT PV.ID_PEDVEN_L, COALESCE(PV.ID_PEDVEN_WPK,0) AS ID_PEDVEN_WPK, PV.ID_UNIDADE_DATABASE, "
+                  "PV.ID_PEDVEN_LPK, PV.TP_FRETE, LEFT(CAST(PV.DTHR_PEDVEN AS VARCHAR(32)),19) AS DTHR_PEDVEN, "
+                  "COALESCE(LEFT(CAST(PV.DT_FINALIZACAO AS VARCHAR(32)),19),'') AS DT_FINALIZACAO, PV.ID_CLIFOR, "
+                  "COALESCE(PV.DS_FORMA_PAGTO_PREV, '') AS DS_FORMA_PAGTO_PREV, PV.OP_TROCO, PV.VL_TROCO_PARA, "
+                  "PV.OP_STATUS, PV.OP_STATUS_ATEND, COALESCE(PV.DS_OBSERVACOES, '') AS DS_OBSERVACOES, "
+                  "LEFT(CAST(PV.DT_ADD AS VARCHAR(32)),19) AS DT_ADD, PV.DT_UPDATE FROM PEDVEN PV WHERE "
+                  "((OP_STATUS_ATEND>1) AND (PV.OP_CHANGED_L = 1) AND (CAST(PV.DT_UPDATE AS DATE) = :DTA)) ORDER BY 1 ASC;");
+            q.bind_data("DTA", dia);
+            q.Open();
+            while (!q.eof()) {
+                const int id_pedven = q.campo_int("ID_PEDVEN_L");
+                enviados.insert(id_pedven, q.campo_datahora("DT_UPDATE"));
+                json_web pv;
+                pv["ID_PEDVEN_L"] = id_pedven;
+                pv["ID_PEDVEN_WPK"] = q.campo_int("ID_PEDVEN_WPK");
+                pv["ID_UNIDADE_DATABASE"] = q.campo_int("ID_UNIDADE_DATABASE");
+                pv["ID_PEDVEN_LPK"] = q.campo_int("ID_PEDVEN_LPK");
+                pv["TP_FRETE"] = q.campo_int("TP_FRETE");
+                pv["DTHR_PEDVEN"] = q.campo_texto("DTHR_PEDVEN").toStdString();
+                pv["DT_FINALIZACAO"] = q.campo_texto("DT_FINALIZACAO").toStdString();
+                pv["ID_CLIFOR"] = q.campo_int("ID_CLIFOR");
+                pv["DS_FORMA_PAGTO_PREV"] = q.campo_texto("DS_FORMA_PAGTO_PREV").toStdString();
+                pv["OP_TROCO"] = q.campo_int("OP_TROCO");
+                pv["VL_TROCO_PARA"] = decimal_web_centavos(q.campo_centavos("VL_TROCO_PARA")).toStdString();
+                pv["OP_STATUS"] = q.campo_int("OP_STATUS");
+                pv["OP_STATUS_ATEND"] = q.campo_int("OP_STATUS_ATEND");
+                pv["DS_OBSERVACOES"] = q.campo_texto("DS_OBSERVACOES").toStdString();
+                pv["DT_ADD"] = q.campo_texto("DT_ADD").toStdString();
+
+                TConsulta& f = dm->MySQL3;
+                f.Close();
+                f.SQL("SELECT PP.ID_PEDVEN_PRODSERV_L, PP.ID_PEDVEN_PRODSERV_LPK, COALESCE(PP.ID_PEDVEN_PRODSERV_WPK,0) AS "
+                      "ID_PEDVEN_PRODSERV_WPK, PP.ID_PRODSERV, PP.QT_VENDA, PP.VL_UNITARIO, PP.VL_TOTAL, PP.VL_DESCONTO, "
+                      "PP.VL_TOTAL_FINAL FROM PEDVEN_PRODSERV PP WHERE (PP.ID_PEDVEN_L = :IDPVL) ORDER BY 1 ASC;");
+                f.bind_int("IDPVL", id_pedven);
+                f.Open();
+                json_web itens = json_web::array();
+                while (!f.eof()) {
+                    json_web it;
+                    it["ID_PEDVEN_PRODSERV_L"] = f.campo_int("ID_PEDVEN_PRODSERV_L");
+                    it["ID_PEDVEN_PRODSERV_LPK"] = f.campo_int("ID_PEDVEN_PRODSERV_LPK");
+                    it["ID_PEDVEN_PRODSERV_WPK"] = f.campo_int("ID_PEDVEN_PRODSERV_WPK");
+                    it["ID_PRODSERV"] = f.campo_int("ID_PRODSERV");
+                    it["QT_VENDA"] = decimal_web(f.campo_double("QT_VENDA"), 3).toStdString();
+                    it["VL_UNITARIO"] = decimal_web_centavos(f.campo_centavos("VL_UNITARIO")).toStdString();
+                    it["VL_TOTAL"] = decimal_web_centavos(f.campo_centavos("VL_TOTAL")).toStdString();
+                    it["VL_DESCONTO"] = decimal_web_centavos(f.campo_centavos("VL_DESCONTO")).toStdString();
+                    it["VL_TOTAL_FINAL"] = decimal_web_centavos(f.campo_centavos("VL_TOTAL_FINAL")).toStdString();
+                    itens.push_back(it);
+                    f.Next();
+                }
+                f.Close();
+                if (!itens.empty()) pv["PRODSERVS"] = itens;
+
+                f.SQL("SELECT PR.ID_PEDVEN_RECEBTO_L, PR.ID_PEDVEN_RECEBTO_LPK, COALESCE(PR.ID_PEDVEN_RECEBTO_WPK,0) AS "
+                      "ID_PEDVEN_RECEBTO_WPK,    PR.TP_TRANSACAO, PR.ID_FORMAPAGTO, PR.VL_PAGTO FROM PEDVEN_RECEBTO PR WHERE "
+                      "(PR.ID_PEDVEN_L = :IDPVL) ORDER BY 1 ASC;");
+                f.bind_int("IDPVL", id_pedven);
+                f.Open();
+                json_web recebtos = json_web::array();
+                while (!f.eof()) {
+                    json_web rc;
+                    rc["ID_PEDVEN_RECEBTO_L"] = f.campo_int("ID_PEDVEN_RECEBTO_L");
+                    rc["ID_PEDVEN_RECEBTO_LPK"] = f.campo_int("ID_PEDVEN_RECEBTO_LPK");
+                    rc["ID_PEDVEN_RECEBTO_WPK"] = f.campo_int("ID_PEDVEN_RECEBTO_WPK");
+                    rc["TP_TRANSACAO"] = f.campo_int("TP_TRANSACAO");
+                    rc["ID_FORMAPAGTO"] = f.campo_int("ID_FORMAPAGTO");
+                    rc["VL_PAGTO"] = decimal_web_centavos(f.campo_centavos("VL_PAGTO")).toStdString();
+                    recebtos.push_back(rc);
+                    f.Next();
+                }
+                f.Close();
+                if (!recebtos.empty()) pv["RECEBTOS"] = recebtos;
+
+                f.SQL("SELECT COALESCE(LEFT(CAST(PC.DT_CANCELAMENTO AS VARCHAR(32)),19),'') AS DT_CANCELAMENTO, "
+                      "PC.ID_USUARIO_UNIDADE, PC.DS_MOTIVO FROM PEDVEN_CANCEL PC WHERE (PC.ID_PEDVEN_L = :IDPVL) ORDER BY 1 ASC;");
+                f.bind_int("IDPVL", id_pedven);
+                f.Open();
+                json_web cancel = json_web::array();
+                while (!f.eof()) {
+                    json_web cc;
+                    cc["DT_CANCELAMENTO"] = f.campo_texto("DT_CANCELAMENTO").toStdString();
+                    cc["ID_USUARIO_UNIDADE"] = f.campo_int("ID_USUARIO_UNIDADE");
+                    cc["DS_MOTIVO"] = f.campo_texto("DS_MOTIVO").toStdString();
+                    cancel.push_back(cc);
+                    f.Next();
+                }
+                f.Close();
+                if (!cancel.empty()) pv["CANCEL"] = cancel;
+
+                pedidos.push_back(pv);
+                q.Next();
+            }
+            q.Close();
+            if (!pedidos.empty()) pedido["PEDVEN"] = pedidos;
+            dm->desconectaire();
+        }
+
+        const resposta_web r = envia_script(QStringLiteral("refreshaDia_L2W.php"), pedido);
+        // An answer that cannot be read is a failed step: the orders stay
+        // marked and the step stays pending, instead of being reported done.
+        if (r.falha == falha_web::vazia || r.falha == falha_web::json_invalido || r.falha == falha_web::id_erro) {
+            erro_sync = true;
+            adiciona_log_sync(QStringLiteral("ERRO API WEB"));
+            return !erro_sync;
+        }
+        if (r.falha != falha_web::nenhuma) throw std::runtime_error(r.erro_leitura);
+
+        if (r.objeto.contains("PEDVEN")) {
+            dm->conectaire();
+            for (const json_web& el : r.objeto.at("PEDVEN")) {
+                const int id_l = el.at(0).get<int>();
+                const qint64 id_w = el.at(1).get<qint64>();
+                // Only orders of this request: an id the web service names
+                // by mistake must not take another order's web id or mark.
+                const auto enviado = enviados.constFind(id_l);
+                if (enviado == enviados.constEnd()) continue;
+                TConsulta& u = dm->MySQL2;
+                u.Close();
+                u.SQL("UPDATE PEDVEN SET ID_PEDVEN_WPK = :IDPVW, OP_CHANGED_L = IIF(DT_UPDATE = :DTUPD, 0, "
+                      "OP_CHANGED_L) WHERE (ID_PEDVEN_L = :IDPVL);");
+                u.bind_int("IDPVW", id_w);
+                u.bind_datahora("DTUPD", enviado.value());
+                u.bind_int("IDPVL", id_l);
+                u.ExecSQL();
+                u.Commit();
+                u.Close();
+                if (el.size() != 3) continue;
+                for (const json_web& filho : el.at(2)) {
+                    const std::string tag = filho.at(0).get<std::string>();
+                    const char* sql = nullptr;
+                    if (tag == "PS")
+                        sql = "UPDATE PEDVEN_PRODSERV SET ID_PEDVEN_PRODSERV_WPK = :IDW WHERE ID_PEDVEN_PRODSERV_L = :IDL "
+                              "AND ID_PEDVEN_L = :IDPVL;";
+                    else if (tag == "RC")
+                        sql = "UPDATE PEDVEN_RECEBTO SET ID_PEDVEN_RECEBTO_WPK = :IDW WHERE ID_PEDVEN_RECEBTO_L = :IDL "
+                              "AND ID_PEDVEN_L = :IDPVL;";
+                    else
+                        continue;
+                    u.SQL(sql);
+                    u.bind_int("IDW", filho.at(3).get<qint64>());
+                    u.bind_int("IDL", filho.at(1).get<qint64>());
+                    u.bind_int("IDPVL", id_l);
+                    u.ExecSQL();
+                    u.Commit();
+                    u.Close();
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        erro_sync = true;
+        adiciona_log_sync(QStringLiteral("ERRO [") + dt_movimento + QStringLiteral("]: ") + QString::fromUtf8(e.what()));
+    }
+    return !erro_sync;
 }

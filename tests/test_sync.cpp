@@ -1,6 +1,8 @@
 // Synchronisation engine: planning of day steps, upload of one day, end of a
 // run with its log, against the loopback web service and a fresh database.
 #include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringList>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -246,6 +248,171 @@ TEST_F(Sync, WithoutConnectionTheUploadDaysStayPending) {
     EXPECT_EQ(linhas_log().last(), QString::fromUtf8("Falha ao atualizar (sem conexão web)"));
     EXPECT_TRUE(ar_sync_paths.empty());
     EXPECT_EQ(passos(), QStringList{"1:0:0:2026-03-02:2026-03-02 00:00:01:2026-03-02 23:59:59:1:0"});
+}
+
+// ---- upload of one day ------------------------------------------------------------
+
+std::vector<std::string> chaves(const ojson& o) {
+    std::vector<std::string> r;
+    for (auto it = o.begin(); it != o.end(); ++it) r.push_back(it.key());
+    return r;
+}
+
+class SyncUpload : public Sync {
+protected:
+    int marcado(int id) { return valor(QString("SELECT OP_CHANGED_L FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id)).toInt(); }
+    int wpk(const char* tabela, const char* coluna, int id) {
+        return valor(QString("SELECT COALESCE(%2_WPK, 0) FROM %1 WHERE %2_L = %3").arg(tabela, coluna).arg(id)).toInt();
+    }
+};
+
+TEST_F(SyncUpload, DaysOrdersGoWithTheirChildrenAndGetTheWebIds) {
+    sementes::venda_basica();
+    const int vendido = pedido_mudado("2026-03-02");
+    sql(QString("UPDATE PEDVEN SET OP_TROCO = 1, VL_TROCO_PARA = 12.5, DS_FORMA_PAGTO_PREV = 'Dinheiro', "
+                "DT_FINALIZACAO = '2026-03-02 11:29:58' WHERE ID_PEDVEN_L = %1").arg(vendido));
+    const int item1 = sementes::pedven_item(vendido, {1, 2, 550, 100});
+    const int item2 = sementes::pedven_item(vendido, {2, 1, 400, 0});
+    const int pago = sementes::pedven_recebto(vendido, 0, 1, 2000);
+    const int troco = sementes::pedven_recebto(vendido, 1, 1, -500);
+    const int cancelado = pedido_mudado("2026-03-02", 0);
+    sementes::pedven_cancel(cancelado, 4, QString::fromUtf8("Cliente desistiu"), QDateTime::fromString(
+        "2026-03-02 11:00:00", "yyyy-MM-dd HH:mm:ss"));
+    const int outro_dia = pedido_mudado("2026-03-03");
+    sementes::pedido aberto;
+    aberto.op_changed_l = 1;
+    const int em_aberto = sementes::pedven(aberto);
+    sql(QString("UPDATE PEDVEN SET DT_UPDATE = '2026-03-02 12:00:00' WHERE ID_PEDVEN_L = %1").arg(em_aberto));
+
+    web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 0},
+                                              {"PEDVEN", ojson::array({ojson::array({vendido, 501, ojson::array({
+                                                                           ojson::array({"PS", item1, 0, 901}),
+                                                                           ojson::array({"XX", item2, 0, 999}),
+                                                                           ojson::array({"RC", troco, 0, 902}),
+                                                                           ojson::array({"PS", item2, 0, 903})})}),
+                                                                       ojson::array({cancelado, 502}),
+                                                                       // Not sent: must change nothing.
+                                                                       ojson::array({outro_dia, 503})})}}}));
+    EXPECT_TRUE(refresha_dia_l2w(10, "KEYU", "2026-03-02", "2026-03-02 00:00:01", "2026-03-02 23:59:59", 0));
+    EXPECT_FALSE(erro_sync) << ds_logproc.toStdString();
+
+    const ojson p = web->ultimo(UPLOAD).json();
+    EXPECT_EQ(chaves(p), (std::vector<std::string>{"ID_UNIDADE", "CD_KEY_UNIDADE", "DT_MOV", "NR_PASS", "PEDVEN"}));
+    EXPECT_EQ(p["ID_UNIDADE"], 10);
+    EXPECT_EQ(p["CD_KEY_UNIDADE"], "KEYU");
+    EXPECT_EQ(p["DT_MOV"], "2026-03-02");
+    EXPECT_EQ(p["NR_PASS"], 0);
+    ASSERT_EQ(p["PEDVEN"].size(), 2u);
+    const ojson& v = p["PEDVEN"][0];
+    EXPECT_EQ(chaves(v), (std::vector<std::string>{"ID_PEDVEN_L", "ID_PEDVEN_WPK", "ID_UNIDADE_DATABASE", "ID_PEDVEN_LPK",
+                                                   "TP_FRETE", "DTHR_PEDVEN", "DT_FINALIZACAO", "ID_CLIFOR",
+                                                   "DS_FORMA_PAGTO_PREV", "OP_TROCO", "VL_TROCO_PARA", "OP_STATUS",
+                                                   "OP_STATUS_ATEND", "DS_OBSERVACOES", "DT_ADD", "PRODSERVS", "RECEBTOS"}));
+    EXPECT_EQ(v["ID_PEDVEN_L"], vendido);
+    EXPECT_EQ(v["ID_PEDVEN_WPK"], 0);
+    EXPECT_EQ(v["ID_PEDVEN_LPK"], vendido);
+    EXPECT_EQ(v["DTHR_PEDVEN"], "2026-03-02 10:00:00");
+    EXPECT_EQ(v["DT_FINALIZACAO"], "2026-03-02 11:29:58");
+    EXPECT_EQ(v["DS_FORMA_PAGTO_PREV"], "Dinheiro");
+    EXPECT_EQ(v["VL_TROCO_PARA"], "12.50");
+    EXPECT_EQ(v["DS_OBSERVACOES"], "");
+    EXPECT_EQ(v["DT_ADD"], "2026-03-02 09:00:00");
+    ASSERT_EQ(v["PRODSERVS"].size(), 2u);
+    EXPECT_EQ(v["PRODSERVS"][0], (ojson{{"ID_PEDVEN_PRODSERV_L", item1}, {"ID_PEDVEN_PRODSERV_LPK", item1},
+                                        {"ID_PEDVEN_PRODSERV_WPK", 0}, {"ID_PRODSERV", 1}, {"QT_VENDA", "2.000"},
+                                        {"VL_UNITARIO", "5.50"}, {"VL_TOTAL", "11.00"}, {"VL_DESCONTO", "1.00"},
+                                        {"VL_TOTAL_FINAL", "10.00"}}));
+    ASSERT_EQ(v["RECEBTOS"].size(), 2u);
+    EXPECT_EQ(v["RECEBTOS"][1], (ojson{{"ID_PEDVEN_RECEBTO_L", troco}, {"ID_PEDVEN_RECEBTO_LPK", troco},
+                                       {"ID_PEDVEN_RECEBTO_WPK", 0}, {"TP_TRANSACAO", 1}, {"ID_FORMAPAGTO", 1},
+                                       {"VL_PAGTO", "-5.00"}}));
+    const ojson& c = p["PEDVEN"][1];
+    EXPECT_EQ(chaves(c).size(), 16u);
+    EXPECT_EQ(c["OP_STATUS"], 0);
+    EXPECT_EQ(c["DT_FINALIZACAO"], "");
+    EXPECT_EQ(c["CANCEL"], ojson::array({ojson{{"DT_CANCELAMENTO", "2026-03-02 11:00:00"}, {"ID_USUARIO_UNIDADE", 4},
+                                               {"DS_MOTIVO", "Cliente desistiu"}}}));
+
+    EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", vendido), 501);
+    EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", cancelado), 502);
+    EXPECT_EQ(marcado(vendido), 0);
+    EXPECT_EQ(marcado(cancelado), 0);
+    EXPECT_EQ(wpk("PEDVEN_PRODSERV", "ID_PEDVEN_PRODSERV", item1), 901);
+    EXPECT_EQ(wpk("PEDVEN_PRODSERV", "ID_PEDVEN_PRODSERV", item2), 903);
+    EXPECT_EQ(wpk("PEDVEN_RECEBTO", "ID_PEDVEN_RECEBTO", troco), 902);
+    EXPECT_EQ(wpk("PEDVEN_RECEBTO", "ID_PEDVEN_RECEBTO", pago), 0);
+    EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", outro_dia), 0);
+    EXPECT_EQ(marcado(outro_dia), 1);
+    EXPECT_EQ(marcado(em_aberto), 1);
+}
+
+TEST_F(SyncUpload, DayWithoutOrdersOrAnotherPassSendsOnlyTheHead) {
+    pedido_mudado("2026-03-02");
+    web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 0}}}));
+    web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 0}}}));
+    EXPECT_TRUE(refresha_dia_l2w(10, "KEYU", "2026-03-04", "", "", 0));
+    EXPECT_EQ(chaves(web->ultimo(UPLOAD).json()), (std::vector<std::string>{"ID_UNIDADE", "CD_KEY_UNIDADE", "DT_MOV", "NR_PASS"}));
+    EXPECT_TRUE(refresha_dia_l2w(10, "KEYU", "2026-03-02", "", "", 2));
+    EXPECT_EQ(chaves(web->ultimo(UPLOAD).json()).size(), 4u);
+    EXPECT_EQ(web->ultimo(UPLOAD).json()["NR_PASS"], 2);
+}
+
+struct CasoUpload {
+    const char* nome;
+    int status;
+    std::string corpo;
+    const char* linha;
+};
+
+class SyncUploadFalha : public SyncUpload, public ::testing::WithParamInterface<CasoUpload> {};
+
+TEST_P(SyncUploadFalha, FailedAnswerLeavesTheOrdersMarked) {
+    const CasoUpload& c = GetParam();
+    const int id = pedido_mudado("2026-03-02");
+    web->responde(UPLOAD, c.status, c.corpo);
+    ds_logproc = "inicio";
+    erro_sync = false;
+    EXPECT_FALSE(refresha_dia_l2w(10, "KEYU", "2026-03-02", "", "", 0));
+    EXPECT_TRUE(erro_sync);
+    EXPECT_TRUE(linhas_log().last().startsWith(c.linha)) << ds_logproc.toStdString();
+    EXPECT_EQ(linhas_log().size(), 2);
+    EXPECT_EQ(marcado(id), 1);
+    EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", id), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Respostas, SyncUploadFalha,
+    ::testing::Values(CasoUpload{"Empty", 500, "", "ERRO API WEB"},
+                      CasoUpload{"Refused", 200, R"([{"ID_ERRO":2,"DS_ERRO":"falhou"}])", "ERRO API WEB"},
+                      CasoUpload{"NotJson", 200, "<html>Bad gateway</html>", "ERRO API WEB"},
+                      CasoUpload{"WithoutErrorCode", 200, R"([{"PEDVEN":[]}])", "ERRO [2026-03-02]: "},
+                      CasoUpload{"WrongKindOfId", 200, R"([{"ID_ERRO":0,"PEDVEN":[["x",5]]}])", "ERRO [2026-03-02]: "}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(SyncUpload, OrderChangedWhileUploadingKeepsItsMark) {
+    const int id = pedido_mudado("2026-03-02");
+    const QString banco = caminho_db();
+    // Another station changes the order while the web service works.
+    web->trata(UPLOAD, [id, banco](const PedidoWeb&) {
+        {
+            QSqlDatabase outra = QSqlDatabase::addDatabase("QIBASE", "outra_estacao");
+            outra.setDatabaseName(banco);
+            outra.setUserName("SYSDBA");
+            if (outra.open()) {
+                QSqlQuery q(outra);
+                q.exec(QString("UPDATE PEDVEN SET DT_UPDATE = '2026-03-02 16:00:00', OP_CHANGED_L = 1 WHERE "
+                               "ID_PEDVEN_L = %1").arg(id));
+                outra.commit();
+                outra.close();
+            }
+        }
+        QSqlDatabase::removeDatabase("outra_estacao");
+        return RespostaScript{200, ojson::array({{{"ID_ERRO", 0}, {"PEDVEN", ojson::array({ojson::array({id, 77})})}}}).dump()};
+    });
+    EXPECT_TRUE(refresha_dia_l2w(10, "KEYU", "2026-03-02", "", "", 0));
+    EXPECT_EQ(valor(QString("SELECT DT_UPDATE FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id)).toDateTime().time().hour(), 16);
+    EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", id), 77);
+    EXPECT_EQ(marcado(id), 1);
 }
 
 }  // namespace
