@@ -537,3 +537,47 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
     }
     return !erro_sync;
 }
+
+void finaliza_sync() {
+    if (!ar_sync_paths.empty()) ds_logproc += linhas_contadores_sync();
+
+    const QLocale local = QLocale::system();
+    const QDateTime agora = QDateTime::currentDateTime();
+    QString fim = local.toString(agora.date(), QLocale::ShortFormat);
+    if (agora.time() != QTime(0, 0)) fim += u' ' + local.toString(agora.time(), QLocale::LongFormat);
+    adiciona_log_sync(QStringLiteral("Finalizado em : ") + fim);
+    const double minutos = static_cast<double>(dt_inicio_sync.msecsTo(agora)) / 60000.0;
+    adiciona_log_sync(QStringLiteral("Tempo de execução: ") + local.toString(minutos, 'f', 3) + QStringLiteral(" min."));
+
+    FechaConexao fecha;
+    dm->conectaire();
+    dm->MySQL2.Close();
+    dm->MySQL2.SQL("INSERT INTO LOGPROC (DT_LOGPROC, ID_UNIDADE_ESTACAO, DS_LOGPROC) VALUES (:DTLOG, :IDUE, :DSLOG);");
+    dm->MySQL2.bind_datahora("DTLOG", dt_inicio_sync);
+    dm->MySQL2.bind_int("IDUE", info_unidade.id_unidade_estacao);
+    dm->MySQL2.bind_texto("DSLOG", ds_logproc);
+    dm->MySQL2.ExecSQL();
+    dm->MySQL2.Commit();
+    dm->MySQL2.Close();
+
+    // The watermarks advance only after a run that carried out every step.
+    if (!erro_sync) {
+        dm->MySQL3.Close();
+        dm->MySQL3.SQL("UPDATE OR INSERT INTO PARAMETRO (ID_PARAMETRO, DS_PARAMETRO) VALUES ('pDT_LAST_UPDT_PROCSE', "
+                       ":DSPAR) MATCHING (ID_PARAMETRO);");
+        dm->MySQL3.bind_texto("DSPAR", formata_data_hora(dt_inicio_sync));
+        dm->MySQL3.ExecSQL();
+        dm->MySQL3.Commit();
+        dm->MySQL3.Close();
+
+        const QString marca = le_ini(QStringLiteral("Controls"), QStringLiteral("pDT_LAST_UPDT"), QString()).trimmed();
+        if (!marca.isEmpty()) {
+            dm->MySQL3.SQL("UPDATE OR INSERT INTO PARAMETRO (ID_PARAMETRO, DS_PARAMETRO) VALUES ('pDT_LAST_UPDT', :DSPAR) "
+                           "MATCHING (ID_PARAMETRO);");
+            dm->MySQL3.bind_texto("DSPAR", marca);
+            dm->MySQL3.ExecSQL();
+            dm->MySQL3.Commit();
+            dm->MySQL3.Close();
+        }
+    }
+}

@@ -415,4 +415,76 @@ TEST_F(SyncUpload, OrderChangedWhileUploadingKeepsItsMark) {
     EXPECT_EQ(marcado(id), 1);
 }
 
+// ---- end of a run --------------------------------------------------------------------
+
+class SyncFim : public Sync {
+protected:
+    QString parametro(const char* id) {
+        return valor(QString("SELECT DS_PARAMETRO FROM PARAMETRO WHERE ID_PARAMETRO = '%1'").arg(id)).toString();
+    }
+    QString log_gravado() { return valor("SELECT DS_LOGPROC FROM LOGPROC ORDER BY ID_LOGPROC DESC ROWS 1").toString(); }
+};
+
+TEST_F(SyncFim, FailedPlanningIsLoggedAndLeavesTheWatermarks) {
+    grava_ini("Controls", "pDT_LAST_UPDT", "2026-03-10 08:15:00");
+    web.reset();
+    prepara_sync(nullptr);
+    qt_usuarios = 2;  // not listed: no step was loaded
+    finaliza_sync();
+    EXPECT_EQ(conta("LOGPROC", QString("ID_UNIDADE_ESTACAO = %1").arg(ESTACAO)), 1);
+    const QStringList linhas = log_gravado().split('\r');
+    ASSERT_EQ(linhas.size(), 4) << log_gravado().toStdString();
+    EXPECT_TRUE(linhas[0].endsWith(" - CAIXA 1"));
+    EXPECT_EQ(linhas[1], QString::fromUtf8("Falha ao atualizar (sem conexão web)"));
+    EXPECT_TRUE(linhas[2].startsWith("Finalizado em : "));
+    EXPECT_TRUE(linhas[3].startsWith(QString::fromUtf8("Tempo de execução: ")));
+    EXPECT_TRUE(linhas[3].endsWith(" min."));
+    EXPECT_TRUE(parametro("pDT_LAST_UPDT_PROCSE").isEmpty());
+    EXPECT_TRUE(parametro("pDT_LAST_UPDT").isEmpty());
+    EXPECT_EQ(valor("SELECT DT_LOGPROC FROM LOGPROC").toDateTime().toSecsSinceEpoch(), dt_inicio_sync.toSecsSinceEpoch());
+}
+
+TEST_F(SyncFim, RunWithoutErrorCountsInTheTablesOrderAndAdvancesTheWatermarks) {
+    grava_ini("Controls", "pDT_LAST_UPDT", " 2026-03-10 08:15:00 ");
+    linha_sync(ESTACAO, 1, 0);
+    prepara_sync(nullptr);
+    ASSERT_EQ(ar_sync_paths.size(), 1u);
+    qt_cidades = 1;
+    qt_usuarios = 3;
+    qt_colabs = 2;
+    finaliza_sync();
+    const QStringList linhas = log_gravado().split('\r');
+    ASSERT_EQ(linhas.size(), 6) << log_gravado().toStdString();
+    EXPECT_EQ(linhas[1], QString::fromUtf8("3 usuários atualizados"));
+    EXPECT_EQ(linhas[2], QString::fromUtf8("1 cidade atualizada"));
+    EXPECT_EQ(linhas[3], QString::fromUtf8("2 Colaboradores atualizados"));
+    EXPECT_EQ(parametro("pDT_LAST_UPDT_PROCSE"), dt_inicio_sync.toString("dd/MM/yyyy HH:mm:ss"));
+    EXPECT_EQ(parametro("pDT_LAST_UPDT"), "2026-03-10 08:15:00");
+    // The parked value stays for later runs.
+    EXPECT_EQ(le_ini("Controls", "pDT_LAST_UPDT").trimmed(), "2026-03-10 08:15:00");
+}
+
+TEST_F(SyncFim, RunWithAnErrorIsLoggedButAdvancesNothing) {
+    grava_ini("Controls", "pDT_LAST_UPDT", "2026-03-10 08:15:00");
+    linha_sync(ESTACAO, 1, 0);
+    prepara_sync(nullptr);
+    adiciona_log_sync("ERRO API WEB");
+    erro_sync = true;
+    finaliza_sync();
+    EXPECT_EQ(log_gravado().split('\r')[1], "ERRO API WEB");
+    EXPECT_TRUE(parametro("pDT_LAST_UPDT_PROCSE").isEmpty());
+    EXPECT_TRUE(parametro("pDT_LAST_UPDT").isEmpty());
+}
+
+TEST(SyncContadores, SingularForOneAndPluralOtherwise) {
+    qt_usuarios = qt_estados = qt_cidades = qt_clientes = qt_cfg_unidade = qt_cfg_usuario = qt_divisoes = 0;
+    qt_tabprecos = qt_prodservs = qt_classgrps = qt_classis = qt_cliforcltps = qt_especs = qt_colabs = 0;
+    EXPECT_EQ(linhas_contadores_sync(), "");
+    qt_classis = 1;
+    qt_cliforcltps = 4;
+    EXPECT_EQ(linhas_contadores_sync(),
+              QString::fromUtf8("\r1 Classificação atualizada\r4 Classificações cliente atualizadas"));
+    qt_classis = qt_cliforcltps = 0;
+}
+
 }  // namespace
