@@ -24,6 +24,7 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -46,6 +47,8 @@
 #include "shell/u_mensagens.h"
 #include "shell/u_senha.h"
 #include "shell/u_web.h"
+#include "sync/u_procomum.h"
+#include "sync/u_refresha_dia.h"
 
 TfMMenu* fMMenu = nullptr;
 std::vector<dados_arrpend> ar_blocos_ent;
@@ -56,10 +59,6 @@ bool ctrl_pressionado = false;
 
 
 namespace {
-
-// Commands whose windows are not part of this build are hidden, so the
-// clerk never meets a menu item that does nothing.
-constexpr bool TEM_ATUALIZACAO = false;
 
 const char* const MSG_REFRESH_PADRAO = "F5 - Atualizar dados";
 
@@ -424,7 +423,7 @@ void TfMMenu::monta_menus() {
     mnu_stt_recuperarsenha = item(arq, "mnu_stt_recuperarsenha", "Recuperar senha", 15, QKeySequence("Alt+H"));
     liga_botao_menu(mnu_stt_recuperarsenha, [this] { mnu_stt_recuperarsenhaClick(); });
     mnu_stt_refreshar = item(arq, "mnu_stt_refreshar", "Atualizar", 2, QKeySequence(Qt::Key_F5));
-    liga_botao_menu(mnu_stt_refreshar, [this] { mnu_log_refresharClick(); });
+    liga_botao_menu(mnu_stt_refreshar, [this] { mnu_stt_refresharClick(); });
     mnu_stt_logatu = item(arq, "mnu_stt_logatu", QString::fromUtf8("Log de atualizações"), 53);
     liga_botao_menu(mnu_stt_logatu, [this] { mnu_log_logatuClick(); });
     arq->addSeparator();
@@ -470,10 +469,6 @@ void TfMMenu::monta_menus() {
         QAction* a = findChild<QAction*>(nome);
         a->setVisible(false);
         a->setEnabled(false);
-    }
-    for (QAction* a : {mnu_stt_refreshar, mnu_log_refreshar}) {
-        a->setVisible(TEM_ATUALIZACAO);
-        a->setEnabled(TEM_ATUALIZACAO);
     }
 }
 
@@ -1178,16 +1173,120 @@ void TfMMenu::mnu_log_getOutClick() {
 }
 
 void TfMMenu::mnu_log_refresharClick() {
-    // The synchronisation is not part of this build; its commands are hidden.
+    // The engine's state holds one run; a command handled while a run lets
+    // the window process its messages must not start a second one.
+    if (sync_em_curso) return;
+    struct EmCurso {
+        EmCurso() { sync_em_curso = true; }
+        ~EmCurso() { sync_em_curso = false; }
+    } em_curso;
+
+    bool concluiu = false;
+    mensagens::protegido(this, [this, &concluiu] {
+        mensagens::CursorEspera cursor;
+        if (!mm_refreshaWeb()) {
+            mostra_msg(QString::fromUtf8("HOUVE FALHA NA ATUALIZAÇÃO"));
+        } else if (estado_app == 2) {
+            const int r = sg1->currentRow();
+            const int id = r >= 0 && r < sg1->rowCount() && r < static_cast<int>(linhas_sg1.size())
+                               ? linhas_sg1[static_cast<size_t>(r)].id_pedven
+                               : 0;
+            load_sg1(id, 0, pagina_atual, false);
+        }
+        concluiu = true;
+    });
+    // The update opens once the normal cursor is back, and never after a
+    // run that ended in an error box.
+    if (concluiu && atualiza_versao) mnu_hlp_atuClick();
+}
+
+bool TfMMenu::mm_refreshaWeb() {
+    StatusBar1->define_texto(4, QStringLiteral("Atualizando..."));
+    StatusBar1->repaint();
+
+    prepara_sync(this);
+
+    if (!erro_sync && !ar_sync_paths.empty()) {
+        StatusBar1->define_largura(4, 0);
+        StatusBar1->define_largura(5, 180);
+        pos_progresso = 0;
+        max_progresso = static_cast<int>(ar_sync_paths.size());
+        StatusBar1->repaint();
+    }
+
+    const std::vector<dados_dayarrd> passos = ar_sync_paths;
+    for (const dados_dayarrd& passo : passos) {
+        // After the first failure the remaining steps stay pending for the
+        // next run.
+        if (erro_sync) continue;
+        ++pos_progresso;
+        StatusBar1->repaint();
+        const bool ok = passo.op_sentido == 1
+                            ? refresha_dia_w2l(info_unidade.id_unidade, info_unidade.cd_key_unidade, passo.dt_movimento,
+                                               passo.hr_from, passo.hr_to, passo.nr_passada)
+                            : refresha_dia_l2w(info_unidade.id_unidade, info_unidade.cd_key_unidade, passo.dt_movimento,
+                                               passo.hr_from, passo.hr_to, passo.nr_passada);
+        if (ok) {
+            dm->conectaire();
+            dm->MySQL2.Close();
+            dm->MySQL2.SQL("UPDATE SYNC_PATH SET OP_EFETIVADO = 1 WHERE ID_SYNC_PATH = :IDSP;");
+            dm->MySQL2.bind_int("IDSP", passo.id_sync_path);
+            dm->MySQL2.ExecSQL();
+            dm->MySQL2.Commit();
+            dm->MySQL2.Close();
+            dm->desconectaire();
+        }
+        QThread::msleep(100);
+    }
+
+    finaliza_sync();
+
+    StatusBar1->define_largura(5, 0);
+    StatusBar1->define_largura(4, 180);
+    QString pn7;
+    if (erro_sync) {
+        StatusBar1->define_texto(4, MSG_REFRESH_PADRAO);
+        pn7 = QStringLiteral("FALHA AO ATUALIZAR");
+    } else {
+        StatusBar1->define_texto(4, QString::fromUtf8("Atualização concluída"));
+        pn7 = QStringLiteral("Dados atualizados em ") + dt_inicio_sync.toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+        Timer1_sb_pn4_rst.stop();
+        Timer1_sb_pn4_rst.start();
+    }
+    StatusBar1->define_texto(7, pn7);
+    StatusBar1->define_largura(7, StatusBar1->largura_texto(pn7) + 18);
+    StatusBar1->repaint();
+    return !erro_sync;
 }
 
 void TfMMenu::StatusBar1DblClick(const QPoint& posicao) {
-    // Panel 4 starts the synchronisation, which is not part of this build.
     const int painel = StatusBar1->painel_em(posicao.x());
     if (painel == 0) {
         mnu_hlp_aboClick();
     } else if (painel == 3) {
         if (estado_app == 2) mnu_tools_configClick(1);
+    } else if (painel == 4) {
+        if (estado_app != 1 && estado_app != 2) return;
+        if (ctrl_pressionado) {
+            const bool sim = mensagens::pergunta_sim_nao(
+                this,
+                QString::fromUtf8("Esta ação irá executar o sincronismo das informações web de forma COMPLETA.\r"
+                                  "Este processo poderá ser demorado.\r\rConfirma?"),
+                QString::fromUtf8("PROCESSAR ATUALIZAÇÃO COMPLETA"));
+            ctrl_pressionado = false;
+            if (!sim) return;
+            // Never reset the steps under a run in progress.
+            if (sync_em_curso) return;
+            bool preparou = false;
+            mensagens::protegido(this, [&preparou] {
+                prepara_sync_completo();
+                preparou = true;
+            });
+            if (!preparou) return;
+            QThread::msleep(400);
+            repaint();
+        }
+        mnu_log_refresharClick();
     } else if (painel == 7) {
         if (estado_app == 1 || estado_app == 2) mnu_log_logatuClick();
     }

@@ -247,8 +247,14 @@ public:
     void tmr_focaireTimer();
     void tmr_refreshaireTimer();
 
-    // Refresh command (F5 and the start-up and quit options).
+    // Refresh command (F5, status panel 4, the start-up and quit options).
+    // A command that arrives while a run is under way is ignored.
     void mnu_log_refresharClick();
+    void mnu_stt_refresharClick() { mnu_log_refresharClick(); }
+    // The run driver: starts the run, carries out each loaded step, marks
+    // the successful ones done, ends the run and shows the outcome on the
+    // status bar. True when the run ended without error.
+    bool mm_refreshaWeb();
 
     // Status bar.
     void StatusBar1DrawPanel(QPainter& p, int painel, const QRect& r);

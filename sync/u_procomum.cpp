@@ -581,3 +581,21 @@ void finaliza_sync() {
         }
     }
 }
+
+void prepara_sync_completo() {
+    info_unidade.id_unidade_estacao = id_estacao_ini();
+    FechaConexao fecha;
+    dm->conectaire();
+    dm->MySQL2.Close();
+    dm->MySQL2.SQL("UPDATE OR INSERT INTO PARAMETRO (ID_PARAMETRO, DS_PARAMETRO) VALUES ('pDT_LAST_UPDT', "
+                   "'2006-01-10 00:00:01') MATCHING (ID_PARAMETRO);");
+    dm->MySQL2.ExecSQL();
+    dm->MySQL2.Commit();
+    dm->MySQL2.Close();
+    dm->MySQL3.Close();
+    dm->MySQL3.SQL("UPDATE SYNC_PATH SET OP_ATIVO = 0, OP_EFETIVADO = 1 WHERE (ID_UNIDADE_ESTACAO = :IDUU);");
+    dm->MySQL3.bind_int("IDUU", info_unidade.id_unidade_estacao);
+    dm->MySQL3.ExecSQL();
+    dm->MySQL3.Commit();
+    dm->MySQL3.Close();
+}

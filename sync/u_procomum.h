@@ -94,6 +94,11 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
 // run without error, records the run time and advances the watermark.
 void finaliza_sync();
 
+// Before a complete resynchronisation: the watermark goes back to
+// 2006-01-10 00:00:01 and every step of the station is freed, so the next
+// run plans anew and asks for everything changed since then.
+void prepara_sync_completo();
+
 // The count lines of the log, in their fixed order (kinds with a count above 0).
 QString linhas_contadores_sync();
 

@@ -1,6 +1,8 @@
 // Synchronisation engine: planning of day steps, upload of one day, end of a
 // run with its log, against the loopback web service and a fresh database.
 #include <QDateTime>
+#include <QLabel>
+#include <memory>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
@@ -485,6 +487,131 @@ TEST(SyncContadores, SingularForOneAndPluralOtherwise) {
     EXPECT_EQ(linhas_contadores_sync(),
               QString::fromUtf8("\r1 Classificação atualizada\r4 Classificações cliente atualizadas"));
     qt_classis = qt_cliforcltps = 0;
+}
+
+// ---- the main window's driver -------------------------------------------------------
+
+class SyncJanela : public Sync {
+protected:
+    void SetUp() override {
+        Sync::SetUp();
+        if (HasFatalFailure()) return;
+        janela = std::make_unique<TfMMenu>();
+        janela->StatusBar1->resize(1400, 24);
+        mensagens::limpa_registros();
+    }
+    void TearDown() override {
+        janela.reset();
+        ctrl_pressionado = false;
+        Sync::TearDown();
+    }
+    void passo_upload(const QString& dia) {
+        sql(QString("INSERT INTO SYNC_PATH (ID_UNIDADE_ESTACAO, OP_SENTIDO, NR_PASSADA, DT_MOVIMENTO, HR_FROM, HR_TO) "
+                    "VALUES (%1, 0, 0, '%2', '%2 00:00:01', '%2 23:59:59')")
+                .arg(ESTACAO)
+                .arg(dia));
+    }
+    QStringList estados() {
+        QStringList r;
+        for (const QString& p : passos()) r << p.section(':', -2);
+        return r;
+    }
+    std::unique_ptr<TfMMenu> janela;
+};
+
+TEST_F(SyncJanela, FailedStepLeavesItAndTheRestPendingAndShowsTheFailure) {
+    for (const char* dia : {"2026-03-01", "2026-03-02", "2026-03-03", "2026-03-04"}) passo_upload(dia);
+    web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 0}}}));
+    web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 9}}}));
+    web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 0}}}));
+    janela->mnu_log_refresharClick();
+
+    EXPECT_EQ(web->conta(PLANO), 0u);
+    ASSERT_EQ(web->conta(UPLOAD), 2u);
+    EXPECT_EQ(web->pedidos(UPLOAD)[1].json()["DT_MOV"], "2026-03-02");
+    EXPECT_EQ(estados(), (QStringList{"1:1", "1:0", "1:0", "1:0"}));
+    EXPECT_EQ(janela->lbl_msg->text(), QString::fromUtf8("HOUVE FALHA NA ATUALIZAÇÃO"));
+    EXPECT_TRUE(janela->lbl_msg->isVisibleTo(janela.get()));
+    EXPECT_EQ(janela->StatusBar1->texto(7), "FALHA AO ATUALIZAR");
+    EXPECT_EQ(janela->StatusBar1->texto(4), "F5 - Atualizar dados");
+    EXPECT_EQ(janela->StatusBar1->largura(5), 0);
+    EXPECT_EQ(janela->StatusBar1->largura(4), 180);
+    EXPECT_EQ(janela->pos_progresso, 2);
+    EXPECT_EQ(janela->max_progresso, 4);
+    EXPECT_EQ(conta("LOGPROC"), 1);
+    EXPECT_TRUE(valor("SELECT DS_LOGPROC FROM LOGPROC").toString().contains("\rERRO API WEB\r"));
+    EXPECT_EQ(conta("PARAMETRO", "ID_PARAMETRO = 'pDT_LAST_UPDT_PROCSE'"), 0);
+
+    // The next run resumes the three steps left.
+    for (int i = 0; i < 3; ++i) web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 0}}}));
+    janela->mnu_log_refresharClick();
+    EXPECT_EQ(web->conta(PLANO), 0u);
+    EXPECT_EQ(estados(), (QStringList{"1:1", "1:1", "1:1", "1:1"}));
+    EXPECT_EQ(janela->StatusBar1->texto(4), QString::fromUtf8("Atualização concluída"));
+    EXPECT_EQ(janela->StatusBar1->texto(7), "Dados atualizados em " + dt_inicio_sync.toString("dd/MM/yyyy HH:mm"));
+    EXPECT_EQ(conta("PARAMETRO", "ID_PARAMETRO = 'pDT_LAST_UPDT_PROCSE'"), 1);
+    EXPECT_EQ(conta("LOGPROC"), 2);
+}
+
+TEST_F(SyncJanela, RunWithoutStepsIsLoggedAndReportedDone) {
+    web->responde_json(PLANO, plano_vazio());
+    janela->findChild<QAction*>("mnu_stt_refreshar")->trigger();
+    EXPECT_EQ(web->conta(PLANO), 1u);
+    EXPECT_EQ(janela->StatusBar1->texto(4), QString::fromUtf8("Atualização concluída"));
+    EXPECT_TRUE(janela->StatusBar1->texto(7).startsWith("Dados atualizados em "));
+    EXPECT_EQ(janela->StatusBar1->largura(5), 0);
+    EXPECT_TRUE(janela->Timer1_sb_pn4_rst.isActive());
+    EXPECT_EQ(conta("LOGPROC"), 1);
+    EXPECT_TRUE(mensagens::registros().empty());
+}
+
+TEST_F(SyncJanela, ACommandDuringARunStartsNoSecondRun) {
+    web->responde_json(PLANO, plano_vazio());
+    sync_em_curso = true;
+    janela->mnu_log_refresharClick();
+    janela->StatusBar1DblClick(janela->StatusBar1->retangulo(4).center());
+    sync_em_curso = false;
+    EXPECT_EQ(web->conta(PLANO), 0u);
+    EXPECT_EQ(conta("LOGPROC"), 0);
+
+    // A run that ended in an error box leaves the way free for the next.
+    grava_ini("InfoDispositivo", "ID_UNIDADE_ESTACAO", "x3");
+    janela->mnu_log_refresharClick();
+    EXPECT_EQ(mensagens::registros().size(), 1u);
+    EXPECT_FALSE(sync_em_curso);
+    EXPECT_EQ(conta("LOGPROC"), 0);
+    grava_ini("InfoDispositivo", "ID_UNIDADE_ESTACAO", QString::number(ESTACAO));
+    janela->mnu_log_refresharClick();
+    EXPECT_EQ(web->conta(PLANO), 1u);
+    EXPECT_EQ(conta("LOGPROC"), 1);
+}
+
+TEST_F(SyncJanela, CtrlDoubleClickOnPanel4AsksForTheCompleteResynchronisation) {
+    linha_sync(ESTACAO, 1, 0);
+    linha_sync(ESTACAO + 1, 1, 0);
+    sql("UPDATE OR INSERT INTO PARAMETRO (ID_PARAMETRO, DS_PARAMETRO) VALUES ('pDT_LAST_UPDT', '2026-03-01 10:00:00') "
+        "MATCHING (ID_PARAMETRO)");
+    const QPoint pn4 = janela->StatusBar1->retangulo(4).center();
+
+    // No: nothing changes and the next double-click is a plain run.
+    ctrl_pressionado = true;
+    mensagens::fila_sim_nao(false);
+    janela->StatusBar1DblClick(pn4);
+    EXPECT_FALSE(ctrl_pressionado);
+    EXPECT_EQ(mensagens::registros().at(0).titulo, QString::fromUtf8("PROCESSAR ATUALIZAÇÃO COMPLETA"));
+    EXPECT_EQ(web->conta(PLANO), 0u);
+    EXPECT_EQ(estados(), QStringList{"1:0"});
+
+    web->responde_json(PLANO, plano_vazio());
+    ctrl_pressionado = true;
+    mensagens::fila_sim_nao(true);
+    janela->StatusBar1DblClick(pn4);
+    EXPECT_FALSE(ctrl_pressionado);
+    ASSERT_EQ(web->conta(PLANO), 1u);
+    EXPECT_EQ(web->ultimo(PLANO).json()["DT_LAST_UPDT"], "2006-01-10 00:00:01");
+    EXPECT_EQ(estados(), QStringList{"0:0"});
+    EXPECT_EQ(passos(ESTACAO + 1).size(), 1);
+    EXPECT_TRUE(passos(ESTACAO + 1)[0].endsWith(":1:0"));
 }
 
 }  // namespace
