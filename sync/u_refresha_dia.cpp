@@ -32,6 +32,13 @@ QString mostra(const json_refresh& v) {
 
 // ---- rows ----------------------------------------------------------------------
 
+// A value with nothing in it: null, [] or {}. The service's encoder writes an
+// empty list of named members as [] and may write an empty list as {}, so
+// either means "nothing here", wherever a list or a child object is expected.
+bool sem_elementos(const json_refresh& v) {
+    return v.is_null() || ((v.is_array() || v.is_object()) && v.empty());
+}
+
 const json_refresh& pos(const json_refresh& linha, int i) {
     if (!linha.is_array()) falha(QString("linha não é uma lista"));
     if (static_cast<size_t>(i) >= linha.size())
@@ -102,7 +109,7 @@ void grava_filhos(const json_refresh& linha, size_t tamanho_completo, const char
                   const std::vector<tipo_filho>& tipos) {
     const json_refresh* objeto = nullptr;
     if (linha.size() == tamanho_completo && linha.back().is_object()) objeto = &linha.back();
-    else if (linha.size() == tamanho_completo)
+    else if (linha.size() == tamanho_completo && !sem_elementos(linha.back()))
         falha(QString("posição %1 não é um objeto").arg(tamanho_completo - 1));
 
     const QString pai = QString::fromLatin1(parametro_pai);
@@ -110,7 +117,7 @@ void grava_filhos(const json_refresh& linha, size_t tamanho_completo, const char
     for (size_t k = 0; k < tipos.size(); ++k) {
         if (!objeto || !objeto->contains(tipos[k].membro)) continue;
         const json_refresh& filhos = (*objeto)[tipos[k].membro];
-        if (filhos.is_null()) continue;
+        if (sem_elementos(filhos)) continue;
         if (!filhos.is_array()) falha(QString("%1 não é uma lista").arg(tipos[k].membro));
         for (const json_refresh& filho : filhos) {
             qint64 id = 0;
@@ -289,7 +296,7 @@ void grava_users(const json_refresh& s) {
         const qint64 iduu = valor_inteiro(pos(linha, 9));
         QStringList ids;
         if (linha.size() == 11 && linha[10].is_object() && linha[10].contains("PERMS") &&
-            !linha[10]["PERMS"].is_null()) {
+            !sem_elementos(linha[10]["PERMS"])) {
             const json_refresh& perms = linha[10]["PERMS"];
             if (!perms.is_array()) falha("PERMS não é uma lista");
             for (const json_refresh& p : perms) {
@@ -629,7 +636,7 @@ bool refresha_dia_w2l(qint64 id_unidade, const QString& cd_key_unidade, const QS
             for (const auto& [chave, f] : secoes) {
                 if (!r.objeto.contains(chave)) continue;
                 const json_refresh& secao = r.objeto[chave];
-                if (secao.is_null() || (secao.is_array() && secao.empty())) continue;
+                if (sem_elementos(secao)) continue;
                 if (!secao.is_array()) falha(QString("%1 não é uma lista").arg(chave));
                 try {
                     f(secao);

@@ -324,6 +324,32 @@ TEST_F(RefreshaDiaTeste, ClientesComFilhosPodadosEDatas) {
     EXPECT_EQ(conta("CLIFOR", "ID_CLIFOR = 501"), 0);
 }
 
+// Empty lists and child objects as the service's encoder writes them: [] or
+// {} mean nothing there, never a failed step.
+TEST_F(RefreshaDiaTeste, ListasEObjetosVaziosNaoParamOPasso) {
+    const J filhos = {{"FONES", J::array({J::array({11, "(11) 5555-0000", ""})})},
+                      {"EMAILS", J::array({J::array({21, "m@x.com", "casa"})})}};
+    ASSERT_TRUE(roda_secoes({{"CLIFORS", J::array({cliente(500, "", filhos)})}})) << ds_logproc.toStdString();
+
+    // An empty section written as {}, the child object written as [] and a
+    // child list written as {}: stored, children pruned, step done.
+    const J fones_vazio = {{"FONES", J::object()}, {"EMAILS", J::array({J::array({21, "m@x.com", "casa"})})}};
+    EXPECT_TRUE(roda_secoes({{"UFS", J::object()},
+                             {"CLIFORS", J::array({cliente(500, "", fones_vazio), cliente(501, "", J::array())})}}))
+        << ds_logproc.toStdString();
+    EXPECT_FALSE(erro_sync);
+    EXPECT_TRUE(ds_logproc.isEmpty()) << ds_logproc.toStdString();
+    EXPECT_EQ(conta("ESTADO"), 0);
+    EXPECT_EQ(conta("CLIFOR", "ID_CLIFOR IN (500, 501)"), 2);
+    EXPECT_EQ(conta("CLIFOR_FONE"), 0);
+    EXPECT_EQ(conta("CLIFOR_MAIL", "ID_CLIFOR = 500"), 1);
+    EXPECT_EQ(qt_clientes, 3);
+
+    // A section that holds something other than rows still ends the step.
+    EXPECT_FALSE(roda_secoes({{"UFS", J{{"a", J::array({1, "SP", 1})}}}}));
+    EXPECT_TRUE(ds_logproc.startsWith(erro_linha())) << ds_logproc.toStdString();
+}
+
 TEST_F(RefreshaDiaTeste, ColaboradoresComUsuarioEHorarios) {
     const J filhos = {{"ESPECIALIDADES", J::array({J::array({1, 2}), J::array({2, "3"})})},
                       {"HORARIOS", J::array({J::array({10, 1, "08:30:00", 60})})},
