@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTableWidget>
+#include <QTextCursor>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -61,6 +62,7 @@ const char* const URL_CEP_PADRAO = "http://cep.republicavirtual.com.br/";
 constexpr int ALTURA_LINHA = 26;
 constexpr int ALTURA_ENDE = 54;
 constexpr int ALTURA_SUGESTOES = 113;
+constexpr int TAMANHO_OBSERVACOES = 2000;
 
 // A tool bar holding one button, as the add and delete commands have.
 QToolButton* barra_botao(QWidget* pai, const QString& nome_barra, const QString& nome_botao, int left, int top,
@@ -380,6 +382,18 @@ TfCadCli::TfCadCli(QWidget* dono) : QDialog(dono) {
     ed_DS_OBSERVACOES->setObjectName("ed_DS_OBSERVACOES");
     ed_DS_OBSERVACOES->setFixedHeight(54);
     ed_DS_OBSERVACOES->setTabChangesFocus(true);
+    // The notes column holds 2000 characters: a longer text would be
+    // accepted by the web service and then fail the local store.
+    connect(ed_DS_OBSERVACOES, &QPlainTextEdit::textChanged, this, [this]() {
+        const QString t = ed_DS_OBSERVACOES->toPlainText();
+        if (t.size() <= TAMANHO_OBSERVACOES) return;
+        QTextCursor c = ed_DS_OBSERVACOES->textCursor();
+        const int pos = std::min(c.position(), TAMANHO_OBSERVACOES);
+        ed_DS_OBSERVACOES->setPlainText(t.left(TAMANHO_OBSERVACOES));
+        c = ed_DS_OBSERVACOES->textCursor();
+        c.setPosition(pos);
+        ed_DS_OBSERVACOES->setTextCursor(c);
+    });
     lbl_obs->setBuddy(ed_DS_OBSERVACOES);
     raiz->addWidget(lbl_obs);
     raiz->addWidget(ed_DS_OBSERVACOES);

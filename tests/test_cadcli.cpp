@@ -433,6 +433,19 @@ TEST_F(CadCli, ACompanyWithoutSexOrDateIsSentAsTheWindowShowsIt) {
     EXPECT_EQ(valor("SELECT NR_CPF_CNPJ FROM CLIFOR WHERE ID_CLIFOR = 600").toString(), "11.222.333/0001-81");
 }
 
+TEST_F(CadCli, NotesLongerThanTheCustomerRowHoldsAreCutWhileTyped) {
+    // Otherwise the web service would accept the customer and the local
+    // store would then fail on the notes column.
+    web->responde_json("cadCliFor.php", aceito(610));
+    auto j = abre_valido();
+    j->ed_DS_OBSERVACOES->setPlainText(QString(2100, u'n'));
+    EXPECT_EQ(j->ed_DS_OBSERVACOES->toPlainText().size(), 2000);
+    j->btn_ConfirmaClick();
+    EXPECT_TRUE(cc_gravou);
+    EXPECT_EQ(web->ultimo("cadCliFor.php").json()["DS_OBSERVACOES"].get<std::string>().size(), 2000u);
+    EXPECT_EQ(valor("SELECT CHAR_LENGTH(DS_OBSERVACOES) FROM CLIFOR WHERE ID_CLIFOR = 610").toInt(), 2000);
+}
+
 TEST_F(CadCli, ARefusedOrFailedPostStoresNothingAndKeepsTheInput) {
     struct Caso {
         const char* nome;
