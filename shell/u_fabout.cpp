@@ -60,6 +60,9 @@ TfAbout::TfAbout(QWidget* owner) : QDialog(owner) {
     auto valor = [this](const char* nome) {
         auto* l = new QLabel(this);
         l->setObjectName(nome);
+        // Names that come from the web service and the settings file are
+        // shown as they are, never read as markup.
+        l->setTextFormat(Qt::PlainText);
         QPalette pal = l->palette();
         pal.setColor(QPalette::WindowText, QColor(0, 0, 128));
         l->setPalette(pal);

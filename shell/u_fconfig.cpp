@@ -153,6 +153,10 @@ TfConfig::TfConfig(QWidget* owner) : QDialog(owner) {
     lbl_usr_email->setObjectName("lbl_usr_email");
     lbl_usr_nome = new QLabel(gb_cad);
     lbl_usr_nome->setObjectName("lbl_usr_nome");
+    // Texts that come from the web service are shown as they are, never
+    // read as markup (which could make a label load local files).
+    lbl_usr_email->setTextFormat(Qt::PlainText);
+    lbl_usr_nome->setTextFormat(Qt::PlainText);
     auto* senha = new QHBoxLayout;
     senha->addWidget(new QLabel("******", gb_cad));
     btn_chanjapass = new QToolButton(gb_cad);
@@ -207,6 +211,7 @@ TfConfig::TfConfig(QWidget* owner) : QDialog(owner) {
     rodape->addWidget(btn_Ajuda);
     lbl_msg = new QLabel(this);
     lbl_msg->setObjectName("lbl_msg");
+    lbl_msg->setTextFormat(Qt::PlainText);  // it may show the web service's error text
     rodape->addWidget(lbl_msg, 1);
     btn_Ok = new QPushButton("Ok", this);
     btn_Ok->setObjectName("btn_Ok");

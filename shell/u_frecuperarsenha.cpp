@@ -84,6 +84,9 @@ TfRecuperarSenha::TfRecuperarSenha(QWidget* owner) : QDialog(owner) {
 
     lbl_msg = new QLabel(this);
     lbl_msg->setObjectName("lbl_msg");
+    // It may show the web service's error text: never read as markup, which
+    // could make the label load local files.
+    lbl_msg->setTextFormat(Qt::PlainText);
     QFont f = lbl_msg->font();
     f.setBold(true);
     lbl_msg->setFont(f);

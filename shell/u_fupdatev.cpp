@@ -95,6 +95,9 @@ TfUpdateV::TfUpdateV(QWidget* owner) : QDialog(owner) {
     Label1 = new QLabel(QString::fromUtf8("Verificando atualizações disponíveis ..."), this);
     Label1->setObjectName("Label1");
     Label1->setWordWrap(true);
+    // It shows the web service's own error text: never read as markup,
+    // which could make the label load local files.
+    Label1->setTextFormat(Qt::PlainText);
     textos->addWidget(Label1);
     auto* versoes = new QGridLayout;
     Label2 = new QLabel(QString::fromUtf8("Versão instalada: "), this);

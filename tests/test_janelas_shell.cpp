@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -682,6 +683,57 @@ TEST_F(Configuracao, HelpEscAndCloseApplyNothing) {
     QApplication::sendEvent(w.get(), &esc);
     EXPECT_EQ(w->result(), QDialog::Rejected);
     EXPECT_EQ(le_ini("Preferences", "verNVini", "x"), "x");
+}
+
+// ============================================================ outside texts
+
+// Texts from the web service (error texts, names) are shown as plain text: a
+// label that took them as markup would load the local file an <img> names.
+TEST_F(Configuracao, OutsideTextsAreNeverReadAsMarkup) {
+    const QString figura = QDir(pasta()).filePath("grande.png");
+    {
+        QImage img(300, 300, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        ASSERT_TRUE(img.save(figura));
+    }
+    const QString marcacao = QStringLiteral("<img src=\"%1\">").arg(figura);
+    auto confere = [&](const QLabel* l, const char* onde) {
+        EXPECT_EQ(l->text(), marcacao) << onde;
+        EXPECT_LT(l->sizeHint().height(), 100) << onde;
+    };
+    const nlohmann::ordered_json recusa =
+        nlohmann::ordered_json::array({{{"ID_ERRO", 3}, {"DS_ERRO", marcacao.toStdString()}}});
+
+    // Version window: the web's DS_ERRO.
+    web->responde_json(SCRIPT_VERSAO, nlohmann::ordered_json::array({recusa}));
+    {
+        TfUpdateV v(nullptr);
+        v.FormActivate();
+        confere(v.Label1, "versao");
+    }
+    // Password recovery: the web's DS_ERRO.
+    sql("INSERT INTO USUARIO (ID_USUARIO_UNIDADE, DS_EMAIL, NM_USUARIO, OP_STATUS) VALUES (6, 'bia@loja.com', 'Bia', 1)");
+    web->responde_json("/sendMailRedPassFromDesk.php", recusa);
+    {
+        TfRecuperarSenha r(nullptr);
+        r.ed_DS_EMAIL->setText("bia@loja.com");
+        r.btn_ConfirmaClick();
+        confere(r.lbl_msg, "recuperacao");
+    }
+    // Configuration: the web's DS_ERRO and the user's name.
+    sql(QStringLiteral("UPDATE USUARIO SET NM_USUARIO = '%1' WHERE ID_USUARIO_UNIDADE = 5").arg(marcacao));
+    abre();
+    confere(w->lbl_usr_nome, "nome do usuario");
+    web->responde_json("cadParam.php", recusa);
+    w->cb_opValAutoCD->setChecked(true);
+    w->btn_AplicarClick();
+    confere(w->lbl_msg, "configuracao");
+    // About box: the unit's name.
+    sql(QStringLiteral("UPDATE OR INSERT INTO PARAMETRO (ID_PARAMETRO, DS_PARAMETRO) VALUES ('pNM_UNIDADE', '%1') "
+                       "MATCHING (ID_PARAMETRO)").arg(marcacao));
+    TfAbout a(nullptr);
+    confere(a.lbl_unidade, "sobre");
+    EXPECT_TRUE(mensagens::registros().empty());
 }
 
 // ============================================================ main window commands
