@@ -17,8 +17,9 @@ bool ts_confirmou = false;
 
 bool senha_atual_confere(const QString& digitada, const QString& armazenada) {
     if (eh_hash_senha(armazenada)) return confere_senha(digitada, armazenada);
-    // A password an older database still keeps in clear.
-    return !armazenada.isEmpty() && digitada == armazenada;
+    // A password an older database still keeps in clear (exact text). An
+    // empty one matches only an empty entry, which the first check refuses.
+    return digitada == armazenada;
 }
 
 TfTrocaSenha::TfTrocaSenha(QWidget* owner) : QDialog(owner) {

@@ -158,8 +158,27 @@ TEST_F(JanelasShell, TrocaSenhaHelpEscAndClearStoredPassword) {
     EXPECT_FALSE(ts_confirmou);
     // A password an older database kept in clear is still recognised.
     EXPECT_TRUE(senha_atual_confere("abc", "abc"));
-    EXPECT_FALSE(senha_atual_confere("", ""));
     EXPECT_FALSE(senha_atual_confere("abc", gera_hash_senha("abd")));
+}
+
+// A user without a stored password: an empty current-password field is
+// refused by the first check alone, and nothing can be confirmed.
+TEST_F(JanelasShell, TrocaSenhaWithoutStoredPassword) {
+    struct {
+        const char* atual;
+        const char* msg;
+    } casos[] = {{"", "INFORME TODOS OS CAMPOS"}, {"x", "SENHA ATUAL NÃO CONFERE"}};
+    for (const auto& c : casos) {
+        ts_senha_atual.clear();
+        ts_confirmou = false;
+        TfTrocaSenha d(nullptr);
+        d.ed_DS_SENHA_ATUAL->setText(QString::fromUtf8(c.atual));
+        d.ed_DS_SENHA_NOVA->setText("nova");
+        d.ed_DS_SENHA_NOVA_REPEAT->setText("nova");
+        d.btn_GravaCliClick();
+        EXPECT_EQ(d.lbl_msg->text(), QString::fromUtf8(c.msg)) << c.atual;
+        EXPECT_FALSE(ts_confirmou) << c.atual;
+    }
 }
 
 // ============================================================ password recovery
