@@ -191,6 +191,9 @@ void prepara_sync(QWidget* dono) {
         FechaConexao fecha;
         dm->conectaire();
         dm->MySQL1.Close();
+        // The station's id and key are not read from PARAMETRO: they are
+        // unused, and the database's provided row of the station id is an
+        // empty text, whose conversion to an integer would fail every run.
         dm->MySQL1.SQL(
             "SELECT COALESCE((SELECT CAST(P2.DS_PARAMETRO AS INTEGER) FROM PARAMETRO P2 WHERE P2.ID_PARAMETRO = "
             "'pID_UNIDADE'),0) AS pIDUNIDADE, COALESCE((SELECT CAST(P2.DS_PARAMETRO AS INTEGER) FROM PARAMETRO P2 WHERE "
@@ -541,7 +544,10 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
 void finaliza_sync() {
     if (!ar_sync_paths.empty()) ds_logproc += linhas_contadores_sync();
 
-    const QLocale local = QLocale::system();
+    // The duration is written "0.000": the workstation's decimal separator,
+    // never a thousands separator, also for a run of many hours.
+    QLocale local = QLocale::system();
+    local.setNumberOptions(QLocale::OmitGroupSeparator);
     const QDateTime agora = QDateTime::currentDateTime();
     QString fim = local.toString(agora.date(), QLocale::ShortFormat);
     if (agora.time() != QTime(0, 0)) fim += u' ' + local.toString(agora.time(), QLocale::LongFormat);

@@ -2,6 +2,7 @@
 // run with its log, against the loopback web service and a fresh database.
 #include <QDateTime>
 #include <QLabel>
+#include <QRegularExpression>
 #include <memory>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -476,6 +477,16 @@ TEST_F(SyncFim, RunWithAnErrorIsLoggedButAdvancesNothing) {
     EXPECT_EQ(log_gravado().split('\r')[1], "ERRO API WEB");
     EXPECT_TRUE(parametro("pDT_LAST_UPDT_PROCSE").isEmpty());
     EXPECT_TRUE(parametro("pDT_LAST_UPDT").isEmpty());
+}
+
+TEST_F(SyncFim, DurationOfALongRunHasNoThousandsSeparator) {
+    web->responde_json(PLANO, plano_vazio());
+    prepara_sync(nullptr);
+    dt_inicio_sync = QDateTime::currentDateTime().addSecs(-60030);  // 1000.5 minutes ago
+    finaliza_sync();
+    const QString ultima = log_gravado().split('\r').last();
+    EXPECT_TRUE(QRegularExpression(QString::fromUtf8("^Tempo de execução: 1000[.,]50\\d min\\.$")).match(ultima).hasMatch())
+        << ultima.toStdString();
 }
 
 TEST(SyncContadores, SingularForOneAndPluralOtherwise) {
