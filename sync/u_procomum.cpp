@@ -1,6 +1,8 @@
 #include "sync/u_procomum.h"
 
+#include <QApplication>
 #include <QHash>
+#include <QMessageBox>
 #include <QLocale>
 #include <QSet>
 #include <QStringList>
@@ -159,6 +161,28 @@ void planeja_passo(std::vector<int>& reuso, size_t i, int sentido, int nr_passad
     q.Close();
 }
 
+// The outdated-version question: a warning whose heading stands above its
+// text, No the default and Esc answering No. The normal cursor shows while
+// it is open; the run's hourglass comes back when it closes.
+bool pergunta_versao_desatualizada(QWidget* dono) {
+    const QString legenda = QStringLiteral("ERRO AO ATUALIZAR");
+    const QString titulo = QStringLiteral("Versão desatualizada");
+    const QString texto = QStringLiteral(
+        "Existe uma nova versão deste sistema disponível.\rNão será possível sincronizar os dados até que a nova "
+        "versão seja instalada.\r\rDeseja processar a atualização de versão agora?");
+    if (mensagens::em_modo_teste()) return mensagens::pergunta_sim_nao(dono, titulo + "\r\r" + texto, legenda);
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    QMessageBox box(QMessageBox::Warning, legenda, titulo, QMessageBox::Yes | QMessageBox::No, dono);
+    box.setInformativeText(QString(texto).replace(u'\r', u'\n'));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    box.setButtonText(QMessageBox::Yes, QStringLiteral("Sim"));
+    box.setButtonText(QMessageBox::No, QStringLiteral("Não"));
+    const bool sim = box.exec() == QMessageBox::Yes;
+    QApplication::restoreOverrideCursor();
+    return sim;
+}
+
 // Closes the connection however the routine is left.
 struct FechaConexao {
     ~FechaConexao() {
@@ -314,12 +338,7 @@ void lista_dias_refreshar(QWidget* dono) {
             throw std::runtime_error(r.erro_leitura);
         if (r.id_erro == 5) {
             erro_sync = true;
-            const bool sim = mensagens::pergunta_sim_nao(
-                dono,
-                QStringLiteral("Versão desatualizada\r\rExiste uma nova versão deste sistema disponível.\rNão será "
-                               "possível sincronizar os dados até que a nova versão seja instalada.\r\rDeseja processar "
-                               "a atualização de versão agora?"),
-                QStringLiteral("ERRO AO ATUALIZAR"));
+            const bool sim = pergunta_versao_desatualizada(dono);
             adiciona_log_sync(QStringLiteral("Versao desatualizada"));
             // The refresh command opens the update once its cursor is back.
             if (sim) atualiza_versao = true;

@@ -32,6 +32,11 @@ protected:
     void SetUp() override {
         BaseWebTeste::SetUp();
         if (HasFatalFailure()) return;
+        // The engine's state is global: no run's outcome carries into the next case.
+        erro_sync = false;
+        atualiza_versao = false;
+        ds_logproc.clear();
+        ar_sync_paths.clear();
         define_identidade(10, "KEYU", ESTACAO, "KEYE");
         grava_ini("InfoDispositivo", "NM_ESTACAO", "CAIXA 1");
         grava_ini("Preferences", "FirstAccess", "1");
@@ -149,6 +154,20 @@ TEST_P(SyncPlano, AnswerDecidesErrorLogAndFlags) {
     // The upload day stays planned whatever the web service said.
     EXPECT_EQ(passos(), QStringList{"1:0:0:2026-03-02:2026-03-02 00:00:01:2026-03-02 23:59:59:1:0"});
     EXPECT_EQ(ar_sync_paths.size(), c.erro ? 0u : 1u);
+    // Only an outdated version asks the clerk, with its own caption and text.
+    std::vector<mensagens::Registro> perguntas;
+    for (const auto& r : mensagens::registros())
+        if (r.tipo == mensagens::Tipo::Pergunta) perguntas.push_back(r);
+    if (std::string(c.ultima_linha) == "Versao desatualizada") {
+        ASSERT_EQ(perguntas.size(), 1u);
+        EXPECT_EQ(perguntas[0].titulo, "ERRO AO ATUALIZAR");
+        EXPECT_EQ(perguntas[0].texto,
+                  QString::fromUtf8("Versão desatualizada\r\rExiste uma nova versão deste sistema disponível.\rNão "
+                                    "será possível sincronizar os dados até que a nova versão seja instalada.\r\rDeseja "
+                                    "processar a atualização de versão agora?"));
+    } else {
+        EXPECT_TRUE(perguntas.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
