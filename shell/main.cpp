@@ -6,6 +6,7 @@
 #include "platform/u_sinais.h"
 #include "shell/u_dm.h"
 #include "shell/u_fmmenu.h"
+#include "shell/u_visual.h"
 
 int main(int argc, char** argv) {
     // The guard is named after the executable's file name, so a copy under
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(nome);
     QApplication::setApplicationDisplayName("ZIRMO Atendimento");
+    rotulos_sem_marcacao();
 
     dm = new Tdm(&app);
     const bool base_ok = dm->DataModuleCreate();

@@ -1,5 +1,7 @@
 #include "shell/u_visual.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 
@@ -17,4 +19,25 @@ QFrame* painel_nomeado(const QString& nome, QWidget* pai) {
     f->setObjectName(nome);
     f->setFrameShape(QFrame::NoFrame);
     return f;
+}
+
+namespace {
+class FiltroRotulos : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* alvo, QEvent* e) override {
+        if (e->type() == QEvent::Polish) {
+            if (auto* l = qobject_cast<QLabel*>(alvo)) l->setTextFormat(Qt::PlainText);
+        }
+        return false;
+    }
+};
+}  // namespace
+
+void rotulos_sem_marcacao() {
+    static QObject* instalado = nullptr;
+    auto* app = QCoreApplication::instance();
+    if (!app || (instalado && instalado->parent() == app)) return;
+    instalado = new FiltroRotulos(app);
+    app->installEventFilter(instalado);
 }

@@ -11,3 +11,9 @@ class QWidget;
 void pinta_rotulo(QLabel* rotulo, const QColor& cor, bool negrito);
 // A borderless panel carrying the name tests and callers find it by.
 QFrame* painel_nomeado(const QString& nome, QWidget* pai);
+
+// Every label of the program shows its text as plain text. Names, messages
+// and descriptions come from the database and the web service; read as
+// markup, a text such as "<img src=...>" would make a label load a file.
+// Installed once on the application, before any window is created.
+void rotulos_sem_marcacao();
