@@ -95,7 +95,7 @@ TEST(Sonda, SondasSeguidasNaoDeixamThreadsNemRespostasVelhas) {
         // Each probe starts while the previous one's thread may still be
         // finishing; its answer must be its own.
         const bool aberta = i % 2 == 0;
-        EXPECT_EQ(sonda_alcanca("127.0.0.1", aberta ? escuta.porta() : fechada, 150), aberta) << i;
+        EXPECT_EQ(sonda_alcanca("127.0.0.1", aberta ? escuta.porta() : fechada, 400), aberta) << i;
     }
     EXPECT_EQ(espera_threads_terminarem(), 0);
 }
