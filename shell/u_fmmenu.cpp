@@ -248,16 +248,19 @@ QString sql_quadro_pedido() { return sql_quadro_com(QStringLiteral("(PV.ID_PEDVE
 
 QString sql_grid() {
     // Rows with the same time keep a fixed order, so paging never shows a
-    // sale twice or skips one.
+    // sale twice or skips one. Only the page's ten orders are joined to
+    // their customer and summed: doing it for every finished order before
+    // the page is cut made each page cost the whole table.
     return QStringLiteral(
         "SELECT T1.*, IIF(POSITION(' ' IN T1.NMCLIFOR)>0,LEFT(T1.NMCLIFOR, POSITION(' ' IN T1.NMCLIFOR)-1),T1.NMCLIFOR) AS NMABREV, "
         "CASE OP_CHANGED_L WHEN 1 THEN 135 WHEN 0 THEN 136 END AS ICOATCHANG "
+        "FROM ( SELECT P1.*, COALESCE(CF.NM_CLIFOR_PREF, CF.NM_CLIFOR) AS NMCLIFOR, "
+        "(SELECT COALESCE(SUM(PP.VL_TOTAL_FINAL),0) FROM PEDVEN_PRODSERV PP WHERE PP.ID_PEDVEN_L = P1.ID_PEDVEN_L) AS VLTOTALFINAL "
         "FROM ( SELECT FIRST :REGS SKIP :SKIPAR PV.ID_PEDVEN_L, COALESCE(PV.DT_FINALIZACAO, PV.DTHR_PEDVEN) AS DTHRSHOW, "
-        "COALESCE(CF.NM_CLIFOR_PREF, CF.NM_CLIFOR) AS NMCLIFOR, PV.OP_STATUS, PV.TP_FRETE, PV.ID_CLIFOR, PV.OP_STATUS_ATEND, "
-        "PV.OP_CHANGED_L, COALESCE(SUM(PP.VL_TOTAL_FINAL),0) AS VLTOTALFINAL, COUNT(1) OVER () AS QTREGS "
-        "FROM PEDVEN PV JOIN CLIFOR CF ON PV.ID_CLIFOR = CF.ID_CLIFOR "
-        "LEFT JOIN PEDVEN_PRODSERV PP ON PV.ID_PEDVEN_L = PP.ID_PEDVEN_L "
-        "WHERE ((PV.OP_STATUS_ATEND=3) OR (PV.OP_STATUS=0)) GROUP BY 1,2,3,4,5,6,7,8 ORDER BY 2 DESC, 1 DESC) AS T1");
+        "PV.OP_STATUS, PV.TP_FRETE, PV.ID_CLIFOR, PV.OP_STATUS_ATEND, PV.OP_CHANGED_L, COUNT(1) OVER () AS QTREGS "
+        "FROM PEDVEN PV JOIN CLIFOR CFX ON PV.ID_CLIFOR = CFX.ID_CLIFOR "
+        "WHERE ((PV.OP_STATUS_ATEND=3) OR (PV.OP_STATUS=0)) ORDER BY 2 DESC, 1 DESC) AS P1 "
+        "JOIN CLIFOR CF ON P1.ID_CLIFOR = CF.ID_CLIFOR) AS T1 ORDER BY T1.DTHRSHOW DESC, T1.ID_PEDVEN_L DESC");
 }
 
 // ---------------------------------------------------------------- status bar

@@ -412,6 +412,10 @@ TEST_F(Quadros, GridRowsShowTheirSaleAndCancelledOnesAreGrey) {
     pedido({.id = 52, .id_clifor = 3, .tp_frete = 1, .dthr = hoje(7, 0), .op_status_atend = 3,
             .dt_finalizacao = hoje(10, 0), .op_changed_l = 0, .centavos = 5});
     pedido({.id = 53, .dthr = hoje(7, 0)});  // pending: not in the grid
+    // An order whose customer row is missing is neither listed nor counted.
+    pedido({.id = 54, .id_clifor = 99, .dthr = hoje(6, 0), .op_status_atend = 3, .dt_finalizacao = hoje(11, 0)});
+    // The total adds every item of the order.
+    sql("INSERT INTO PEDVEN_PRODSERV (ID_PEDVEN_L, ID_PRODSERV, QT_VENDA, VL_TOTAL_FINAL) VALUES (50, 1, 1, 1.00)");
 
     janela->load_sg1(52, 0, 1, false);
 
@@ -420,7 +424,7 @@ TEST_F(Quadros, GridRowsShowTheirSaleAndCancelledOnesAreGrey) {
     EXPECT_EQ(celula(0, 0), "       00050");
     EXPECT_EQ(celula(0, 1), " 16/03 14:07");
     EXPECT_EQ(celula(0, 2), "Mariazinha");
-    EXPECT_EQ(celula(0, 3), "1.234,50 ");
+    EXPECT_EQ(celula(0, 3), "1.235,50 ");
     EXPECT_EQ(celula(1, 0), "       00052");
     EXPECT_EQ(celula(1, 3), "0,05 ");
     EXPECT_EQ(celula(2, 0), "       00051");
