@@ -869,11 +869,7 @@ void TfCadCli::mnu_opt_atinaClick() {
 // ---------------------------------------------------------------- message line
 
 void TfCadCli::mostra_msg(const QString& texto, const QColor& cor) {
-    lbl_msg->setText(texto);
-    pinta_rotulo(lbl_msg, cor, false);
-    lbl_msg->show();
-    Timer1->stop();
-    Timer1->start();
+    mostra_linha_msg(lbl_msg, *Timer1, texto, cor, false);
 }
 
 void TfCadCli::btn_AjudaClick() { mostra_msg("AJUDA AINDA NÃO DISPONÍVEL", COR_ERRO); }

@@ -497,11 +497,7 @@ TfPedVen::~TfPedVen() {
 bool TfPedVen::somente_leitura() const { return pv_op_status == 0 || pv_op_status_atend == 3; }
 
 void TfPedVen::mostra_msg(const QString& texto, const QColor& cor, bool negrito) {
-    lbl_msg->setText(texto);
-    pinta_rotulo(lbl_msg, cor, negrito);
-    lbl_msg->show();
-    Timer1->stop();
-    Timer1->start();
+    mostra_linha_msg(lbl_msg, *Timer1, texto, cor, negrito);
 }
 
 int64_t TfPedVen::total_pedido() const {
@@ -1295,16 +1291,11 @@ void TfPedVen::mnu_arq_cancelClick() {
 // ---------------------------------------------------------------- message line, keys, closing
 
 void TfPedVen::btn_AjudaClick() {
-    lbl_msg->setText("AJUDA AINDA NÃO DISPONÍVEL");
-    pinta_rotulo(lbl_msg, COR_ERRO, false);
-    lbl_msg->show();
-    Timer1->start();
+    mostra_linha_msg(lbl_msg, *Timer1, "AJUDA AINDA NÃO DISPONÍVEL", COR_ERRO, false);
 }
 
 void TfPedVen::Timer1Timer() {
-    Timer1->stop();
-    lbl_msg->clear();
-    lbl_msg->hide();
+    esconde_linha_msg(lbl_msg, *Timer1);
 }
 
 void TfPedVen::btn_closeClick() { reject(); }

@@ -289,11 +289,7 @@ std::optional<TfPedVenItem::valores> TfPedVenItem::valores_mostrados() const {
 }
 
 void TfPedVenItem::mostra_msg(const QString& texto) {
-    lbl_msg->setText(texto);
-    pinta_rotulo(lbl_msg, COR_ERRO, true);
-    lbl_msg->show();
-    Timer1->stop();
-    Timer1->start();
+    mostra_linha_msg(lbl_msg, *Timer1, texto, COR_ERRO, true);
 }
 
 void TfPedVenItem::btn_ConfirmaClick() {
@@ -314,16 +310,11 @@ void TfPedVenItem::btn_ConfirmaClick() {
 void TfPedVenItem::btn_closeClick() { reject(); }
 
 void TfPedVenItem::btn_AjudaClick() {
-    lbl_msg->setText("AJUDA AINDA NÃO DISPONÍVEL");
-    pinta_rotulo(lbl_msg, COR_ERRO, false);
-    lbl_msg->show();
-    Timer1->start();
+    mostra_linha_msg(lbl_msg, *Timer1, "AJUDA AINDA NÃO DISPONÍVEL", COR_ERRO, false);
 }
 
 void TfPedVenItem::Timer1Timer() {
-    Timer1->stop();
-    lbl_msg->clear();
-    lbl_msg->hide();
+    esconde_linha_msg(lbl_msg, *Timer1);
 }
 
 void TfPedVenItem::keyPressEvent(QKeyEvent* e) {

@@ -125,16 +125,11 @@ void TfProdServSel::lv1DblClick() {
 void TfProdServSel::btn_closeClick() { reject(); }
 
 void TfProdServSel::btn_AjudaClick() {
-    lbl_msg->setText("AJUDA AINDA NÃO DISPONÍVEL");
-    pinta_rotulo(lbl_msg, QColor(0xFF, 0, 0), false);
-    lbl_msg->show();
-    Timer1->start();
+    mostra_linha_msg(lbl_msg, *Timer1, "AJUDA AINDA NÃO DISPONÍVEL", QColor(0xFF, 0, 0), false);
 }
 
 void TfProdServSel::Timer1Timer() {
-    Timer1->stop();
-    lbl_msg->clear();
-    lbl_msg->hide();
+    esconde_linha_msg(lbl_msg, *Timer1);
 }
 
 void TfProdServSel::keyPressEvent(QKeyEvent* e) {

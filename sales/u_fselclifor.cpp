@@ -344,9 +344,7 @@ void TfSelCliFor::btn_AjudaClick() {
 }
 
 void TfSelCliFor::Timer1Timer() {
-    Timer1->stop();
-    lbl_msg->clear();
-    lbl_msg->hide();
+    esconde_linha_msg(lbl_msg, *Timer1);
 }
 
 void TfSelCliFor::keyPressEvent(QKeyEvent* e) {

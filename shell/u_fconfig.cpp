@@ -25,6 +25,7 @@
 #include "shell/u_icones.h"
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
+#include "shell/u_visual.h"
 #include "shell/u_senha.h"
 #include "shell/u_web.h"
 
@@ -365,16 +366,7 @@ void TfConfig::chanja_item(QObject* sender) {
 }
 
 void TfConfig::mostra_msg(const QString& texto, const QColor& cor) {
-    lbl_msg->setText(texto);
-    QPalette pal = lbl_msg->palette();
-    pal.setColor(QPalette::WindowText, cor);
-    lbl_msg->setPalette(pal);
-    QFont f = lbl_msg->font();
-    f.setBold(false);
-    lbl_msg->setFont(f);
-    lbl_msg->setVisible(true);
-    Timer1.stop();
-    Timer1.start();
+    mostra_linha_msg(lbl_msg, Timer1, texto, cor, false);
 }
 
 void TfConfig::btn_chanjapassClick() {
@@ -555,9 +547,7 @@ void TfConfig::btn_AjudaClick() {
 }
 
 void TfConfig::Timer1Timer() {
-    Timer1.stop();
-    lbl_msg->clear();
-    lbl_msg->setVisible(false);
+    esconde_linha_msg(lbl_msg, Timer1);
 }
 
 void TfConfig::keyPressEvent(QKeyEvent* e) {

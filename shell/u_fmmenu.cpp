@@ -45,6 +45,7 @@
 #include "shell/u_funcoes.h"
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
+#include "shell/u_visual.h"
 #include "shell/u_senha.h"
 #include "shell/u_web.h"
 #include "sync/u_procomum.h"
@@ -1057,16 +1058,7 @@ void TfMMenu::grava_coordenadas() {
 }
 
 void TfMMenu::mostra_msg(const QString& texto) {
-    lbl_msg->setText(texto);
-    QPalette pal = lbl_msg->palette();
-    pal.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    lbl_msg->setPalette(pal);
-    QFont f = lbl_msg->font();
-    f.setBold(false);
-    lbl_msg->setFont(f);
-    lbl_msg->setVisible(true);
-    Timer1.stop();
-    Timer1.start();
+    mostra_linha_msg(lbl_msg, Timer1, texto, QColor(255, 0, 0), false);
 }
 
 // ---------------------------------------------------------------- events

@@ -13,6 +13,7 @@
 #include "shell/u_dm.h"
 #include "shell/u_funcoes.h"
 #include "shell/u_mensagens.h"
+#include "shell/u_visual.h"
 #include "shell/u_web.h"
 
 namespace {
@@ -109,16 +110,7 @@ TfRecuperarSenha::TfRecuperarSenha(QWidget* owner) : QDialog(owner) {
 }
 
 void TfRecuperarSenha::mostra_msg(const QString& texto) {
-    lbl_msg->setText(texto);
-    QPalette pal = lbl_msg->palette();
-    pal.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    lbl_msg->setPalette(pal);
-    QFont f = lbl_msg->font();
-    f.setBold(false);
-    lbl_msg->setFont(f);
-    lbl_msg->setVisible(true);
-    Timer1.stop();
-    Timer1.start();
+    mostra_linha_msg(lbl_msg, Timer1, texto, QColor(255, 0, 0), false);
 }
 
 QString TfRecuperarSenha::pede_recuperacao(const QString& e) {
@@ -196,9 +188,7 @@ void TfRecuperarSenha::btn_ConfirmaClick() {
 void TfRecuperarSenha::btn_closeClick() { reject(); }
 
 void TfRecuperarSenha::Timer1Timer() {
-    Timer1.stop();
-    lbl_msg->clear();
-    lbl_msg->setVisible(false);
+    esconde_linha_msg(lbl_msg, Timer1);
 }
 
 void TfRecuperarSenha::keyPressEvent(QKeyEvent* e) {

@@ -11,6 +11,7 @@
 
 #include "shell/u_icones.h"
 #include "shell/u_senha.h"
+#include "shell/u_visual.h"
 
 QString ts_senha_atual;
 bool ts_confirmou = false;
@@ -82,16 +83,7 @@ TfTrocaSenha::TfTrocaSenha(QWidget* owner) : QDialog(owner) {
 }
 
 void TfTrocaSenha::mostra_msg(const QString& texto, bool negrito) {
-    lbl_msg->setText(texto);
-    QPalette pal = lbl_msg->palette();
-    pal.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    lbl_msg->setPalette(pal);
-    QFont f = lbl_msg->font();
-    f.setBold(negrito);
-    lbl_msg->setFont(f);
-    lbl_msg->setVisible(true);
-    Timer1.stop();
-    Timer1.start();
+    mostra_linha_msg(lbl_msg, Timer1, texto, QColor(255, 0, 0), negrito);
 }
 
 void TfTrocaSenha::btn_GravaCliClick() {
@@ -127,9 +119,7 @@ void TfTrocaSenha::btn_closeClick() { reject(); }
 void TfTrocaSenha::btn_AjudaClick() { mostra_msg(QString::fromUtf8("AJUDA AINDA NÃO DISPONÍVEL"), false); }
 
 void TfTrocaSenha::Timer1Timer() {
-    Timer1.stop();
-    lbl_msg->clear();
-    lbl_msg->setVisible(false);
+    esconde_linha_msg(lbl_msg, Timer1);
 }
 
 void TfTrocaSenha::keyPressEvent(QKeyEvent* e) {

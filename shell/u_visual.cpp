@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QTimer>
 
 void pinta_rotulo(QLabel* rotulo, const QColor& cor, bool negrito) {
     QPalette p = rotulo->palette();
@@ -12,6 +13,20 @@ void pinta_rotulo(QLabel* rotulo, const QColor& cor, bool negrito) {
     QFont f = rotulo->font();
     f.setBold(negrito);
     rotulo->setFont(f);
+}
+
+void mostra_linha_msg(QLabel* lbl_msg, QTimer& timer, const QString& texto, const QColor& cor, bool negrito) {
+    lbl_msg->setText(texto);
+    pinta_rotulo(lbl_msg, cor, negrito);
+    lbl_msg->setVisible(true);
+    timer.stop();
+    timer.start();
+}
+
+void esconde_linha_msg(QLabel* lbl_msg, QTimer& timer) {
+    timer.stop();
+    lbl_msg->clear();
+    lbl_msg->setVisible(false);
 }
 
 QFrame* painel_nomeado(const QString& nome, QWidget* pai) {

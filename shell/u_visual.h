@@ -5,10 +5,16 @@
 
 class QFrame;
 class QLabel;
+class QTimer;
 class QWidget;
 
 // Colour and weight of a label's text (message lines: red errors, blue hints).
 void pinta_rotulo(QLabel* rotulo, const QColor& cor, bool negrito);
+// The message line of an input window: shows the text in the colour and
+// weight given and restarts the timer that hides it again.
+void mostra_linha_msg(QLabel* lbl_msg, QTimer& timer, const QString& texto, const QColor& cor, bool negrito);
+// What that timer does: stops itself and hides the message line.
+void esconde_linha_msg(QLabel* lbl_msg, QTimer& timer);
 // A borderless panel carrying the name tests and callers find it by.
 QFrame* painel_nomeado(const QString& nome, QWidget* pai);
 
