@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "shell/u_dm.h"
-#include "shell/u_fmmenu.h"
+#include "shell/u_versao.h"
 #include "shell/u_fupdatev.h"
 #include "shell/u_icones.h"
 #include "shell/u_ini.h"

@@ -2,7 +2,9 @@
 // The main window: the sign-in screen (state 1) and the sales board with the
 // last-sales grid (state 2), their menus, tool bar, message line, status bar
 // and the one-shot timers that defer work.
+#include "shell/u_cores.h"
 #include "shell/u_icones.h"
+#include "shell/u_versao.h"
 #include <QIcon>
 #include <QMainWindow>
 #include <QPixmap>
@@ -27,33 +29,6 @@ class QStackedWidget;
 class QTableWidget;
 class QToolBar;
 class QToolButton;
-
-// ---- installed version -----------------------------------------------------------
-
-struct versao_programa {
-    int maior = 0;
-    int menor = 0;
-    int release = 0;
-};
-// The first three numbers of the program's own version.
-versao_programa versao_instalada();
-// "%d.%d.%d"
-QString texto_versao(const versao_programa& v);
-// The 8-digit key: "00" major, "000" minor, "000" release (1.2.3 -> 01002003).
-QString chave_versao(const versao_programa& v);
-
-// ---- colour texts of the grid ------------------------------------------------------
-
-// A letter A-Z or a-z, a digit or "_".
-bool eh_char_nome(QChar c);
-// 0-9, A-F, a-f.
-bool eh_digito_hex(QChar c);
-// "#rrggbb" or "#rgb" (the "#" optional, the text cut at its first character
-// that is not eh_char_nome) as a colour red + green*256 + blue*65536; the
-// default when it does not parse. `tamanho` gets the length of the cut text.
-int hex_para_cor(const QString& texto, int& tamanho, int padrao);
-// A colour value of hex_para_cor as a QColor.
-QColor cor_de_valor(int valor);
 
 // ---- board and grid data -----------------------------------------------------------
 

@@ -17,7 +17,7 @@
 
 #include "platform/u_http.h"
 #include "shell/u_dm.h"
-#include "shell/u_fmmenu.h"
+#include "shell/u_versao.h"
 #include "shell/u_funcoes.h"
 #include "shell/u_icones.h"
 #include "shell/u_ini.h"

@@ -10,7 +10,7 @@
 
 #include "platform/u_dispositivo.h"
 #include "shell/u_dm.h"
-#include "shell/u_fmmenu.h"
+#include "shell/u_versao.h"
 #include "shell/u_funcoes.h"
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"

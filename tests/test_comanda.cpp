@@ -130,6 +130,8 @@ struct caso_finalizacao {
     std::vector<linha_recebto> esperado;
 };
 
+void PrintTo(const caso_finalizacao& c, std::ostream* os) { *os << c.nome; }
+
 class TabelaFinalizacao : public Finalizacao, public ::testing::WithParamInterface<caso_finalizacao> {};
 
 TEST_P(TabelaFinalizacao, WritesTheReceiptsAndFinishesTheOrder) {
@@ -351,6 +353,8 @@ struct caso_falha {
     const char* gatilho;  // a trigger that makes one statement of the finish fail
 };
 
+void PrintTo(const caso_falha& c, std::ostream* os) { *os << c.nome; }
+
 class FalhaFinalizacao : public Finalizacao, public ::testing::WithParamInterface<caso_falha> {};
 
 TEST_P(FalhaFinalizacao, LeavesTheOrderOpenWithoutReceipts) {
@@ -496,6 +500,8 @@ struct caso_checagem_fin {
     bool gravacao_falha;
     const char* msg;  // nullptr: the database's text of the failed store
 };
+
+void PrintTo(const caso_checagem_fin& c, std::ostream* os) { *os << c.nome; }
 
 class ChecagemFinalizacao : public FinalizacaoJanela, public ::testing::WithParamInterface<caso_checagem_fin> {};
 

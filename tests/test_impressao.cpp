@@ -246,6 +246,8 @@ struct caso_falha_impressao {
     const char* ddl;          // a change that makes a statement fail, or nullptr
 };
 
+void PrintTo(const caso_falha_impressao& c, std::ostream* os) { *os << c.nome; }
+
 class FalhaImpressao : public ImpressaoComanda, public ::testing::WithParamInterface<caso_falha_impressao> {};
 
 TEST_P(FalhaImpressao, EndsInAnErrorBoxWithTheConnectionAndThePrinterClosed) {
@@ -306,6 +308,8 @@ struct caso_verificacao {
     const char* erro;      // nullptr: printed; "*": the database's text
     bool ativa_depois;     // the printer as the failed check leaves it
 };
+
+void PrintTo(const caso_verificacao& c, std::ostream* os) { *os << c.nome; }
 
 class VerificacaoImpressao : public ImpressaoComanda, public ::testing::WithParamInterface<caso_verificacao> {};
 

@@ -103,6 +103,8 @@ struct CasoTrocaSenha {
     const char* foco;   // the field left with the focus
 };
 
+void PrintTo(const CasoTrocaSenha& c, std::ostream* os) { *os << c.nome; }
+
 class TrocaSenha : public BaseTeste, public ::testing::WithParamInterface<CasoTrocaSenha> {};
 
 TEST_P(TrocaSenha, ChecksRunInOrderAndTheLastFailureWins) {

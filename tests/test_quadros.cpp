@@ -362,7 +362,8 @@ INSTANTIATE_TEST_SUITE_P(Contagens, Grade,
                                            CasoGrade{10, 10, "10", "Página 1 de 1", false},
                                            CasoGrade{11, 10, "11", "Página 1 de 2", true},
                                            CasoGrade{12, 10, "12", "Página 1 de 2", true},
-                                           CasoGrade{1005, 10, "1.005", "Página 1 de 101", true}));
+                                           CasoGrade{1005, 10, "1.005", "Página 1 de 101", true}),
+                         [](const auto& info) { return "finalizados_" + std::to_string(info.param.finalizados); });
 
 TEST_F(Quadros, PagingSelectsTheSecondRowOrTheOnlyOne) {
     finalizados(12);

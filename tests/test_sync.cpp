@@ -135,6 +135,8 @@ struct CasoPlano {
     bool atualiza;
 };
 
+void PrintTo(const CasoPlano& c, std::ostream* os) { *os << c.nome; }
+
 class SyncPlano : public Sync, public ::testing::WithParamInterface<CasoPlano> {};
 
 TEST_P(SyncPlano, AnswerDecidesErrorLogAndFlags) {
@@ -385,6 +387,8 @@ struct CasoUpload {
     std::string corpo;
     const char* linha;
 };
+
+void PrintTo(const CasoUpload& c, std::ostream* os) { *os << c.nome; }
 
 class SyncUploadFalha : public SyncUpload, public ::testing::WithParamInterface<CasoUpload> {};
 
