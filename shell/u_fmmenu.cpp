@@ -529,6 +529,8 @@ void TfMMenu::monta_signin() {
 
     ed_DS_EMAIL->installEventFilter(this);
     ed_DS_SENHA->installEventFilter(this);
+    // Only edits of the clerk count; the completion's own writes do not.
+    connect(ed_DS_EMAIL, &QLineEdit::textEdited, this, [this] { email_mudou_ = true; });
 }
 
 void TfMMenu::monta_quadros() {
@@ -876,6 +878,7 @@ void TfMMenu::entra_modo_offline() {
 
 void TfMMenu::mostra_tela_signin() {
     ed_DS_EMAIL->clear();
+    email_mudou_ = false;
     ed_DS_SENHA->clear();
     pnTIFull_alinhado_ = false;
     pnTIFull->hide();
@@ -1018,7 +1021,17 @@ bool TfMMenu::eventFilter(QObject* o, QEvent* e) {
     if (o == ed_DS_EMAIL || o == ed_DS_SENHA) {
         if (t == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(e);
-            return o == ed_DS_EMAIL ? ed_DS_EMAILKeyPress(k) : ed_DS_SENHAKeyPress(k);
+            if (o == ed_DS_SENHA) return ed_DS_SENHAKeyPress(k);
+            if (ed_DS_EMAILKeyPress(k)) return true;
+            // What the field holds before the key acts, unless an earlier key
+            // still held down already changed it.
+            if (!email_mudou_) {
+                const QString texto = ed_DS_EMAIL->text();
+                const bool cauda = ed_DS_EMAIL->hasSelectedText() &&
+                                   ed_DS_EMAIL->selectionEnd() == static_cast<int>(texto.size());
+                email_digitado_antes_ = cauda ? ed_DS_EMAIL->selectionStart() : static_cast<int>(texto.size());
+            }
+            return false;
         }
         if (t == QEvent::KeyRelease && o == ed_DS_EMAIL) {
             auto* k = static_cast<QKeyEvent*>(e);
@@ -1430,14 +1443,39 @@ void TfMMenu::logaire_usuario(const QString& email, const QString& senha) {
     refresha_tela_inicial();
 }
 
+namespace {
+// Keys that never put text into a field: their release completes nothing.
+bool tecla_modificadora_ou_de_navegacao(int tecla) {
+    switch (tecla) {
+    case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Alt: case Qt::Key_AltGr: case Qt::Key_Meta:
+    case Qt::Key_Super_L: case Qt::Key_Super_R: case Qt::Key_Hyper_L: case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock: case Qt::Key_NumLock: case Qt::Key_ScrollLock: case Qt::Key_Menu:
+    case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
+    case Qt::Key_Home: case Qt::Key_End: case Qt::Key_PageUp: case Qt::Key_PageDown:
+    case Qt::Key_Tab: case Qt::Key_Backtab: case Qt::Key_Escape: case Qt::Key_Insert:
+        return true;
+    default:
+        return false;
+    }
+}
+}  // namespace
+
 void TfMMenu::ed_DS_EMAILKeyUp(int tecla) {
-    // Erasing must be able to shorten the text: completing again after
-    // Backspace or Delete would put back what the clerk just removed.
-    if (tecla == Qt::Key_Backspace || tecla == Qt::Key_Delete) return;
+    if (tecla_modificadora_ou_de_navegacao(tecla) || !email_mudou_) return;
+    email_mudou_ = false;
+    const QString digitado = ed_DS_EMAIL->text();
+    // Erasing leaves no more than was typed before: completing again would
+    // put back what the clerk just removed.
+    if (digitado.size() <= email_digitado_antes_) return;
+    // Characters put in before the end are a correction, not a prefix.
+    if (ed_DS_EMAIL->hasSelectedText() || ed_DS_EMAIL->cursorPosition() != static_cast<int>(digitado.size())) return;
+    completa_email(digitado);
+}
+
+void TfMMenu::completa_email(const QString& digitado) {
     mensagens::protegido(this, [&] {
         auto& q = dm->MySQL1;
         q.Close();
-        const QString digitado = ed_DS_EMAIL->text();
         if (digitado.isEmpty() || !cabe_em_ds_email(digitado)) return;
         const bool estava_conectado = dm->conectado();
         struct Fim {

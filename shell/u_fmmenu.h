@@ -151,6 +151,8 @@ public:
     // Both return true when the key is consumed.
     bool ed_DS_EMAILKeyPress(QKeyEvent* e);
     bool ed_DS_SENHAKeyPress(QKeyEvent* e);
+    // The release of a key in the e-mail field: completes what the clerk
+    // typed when that key put characters in at the end.
     void ed_DS_EMAILKeyUp(int tecla);
     void mnu_file_logoutClick();
 
@@ -328,6 +330,12 @@ private:
 
     bool modo_offline_ = false;
     bool pnTIFull_alinhado_ = false;
+
+    // E-mail completion: the field as the key that changed it found it (its
+    // length up to the completed tail), and whether a key changed it since.
+    int email_digitado_antes_ = 0;
+    bool email_mudou_ = false;
+    void completa_email(const QString& digitado);
 };
 
 extern TfMMenu* fMMenu;

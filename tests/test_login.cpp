@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStackedWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "shell/u_mensagens.h"
 #include "shell/u_senha.h"
 #include "support/servidor_web.h"
+#include "support/teclado.h"
 
 // ------------------------------------------------------------ password hashes
 
@@ -347,40 +349,168 @@ protected:
         grava_usuario(20, "anabela@loja.com", "x");
         grava_usuario(21, "o'neil@loja.com", "x");
         grava_usuario(22, "ana_paula@loja.com", "x");
+        grava_usuario(23, "caixa@demo.com.br", gera_hash_senha("demo1234"));
+        grava_usuario(24, "Ze.Souza@Loja.com", gera_hash_senha("Zz9"));
+        teclado::ativa(janela.get());
+        ed()->setFocus();
     }
-    // Types the text as the clerk would: the key goes in, then its release.
-    void digita(const QString& texto, int tecla = 0) {
-        QLineEdit* ed = janela->ed_DS_EMAIL;
-        ed->setText(texto);
-        janela->ed_DS_EMAILKeyUp(tecla ? tecla : Qt::Key_A);
+    QLineEdit* ed() const { return janela->ed_DS_EMAIL; }
+    // Empties the field and types the text key by key.
+    void digita(const QString& texto) {
+        ed()->clear();
+        teclado::digita(ed(), texto);
+    }
+    // Text, selected text and caret of the field, in one line for messages.
+    std::string estado() const {
+        return (ed()->text() + " | sel=" + ed()->selectedText() + " | caret=" +
+                QString::number(ed()->cursorPosition()))
+            .toStdString();
     }
 };
 
 TEST_F(CompletaEmail, PrefixIsCompletedWithTheFirstEmailAndTheTailSelected) {
     digita("an");
-    EXPECT_EQ(janela->ed_DS_EMAIL->text(), "ana@loja.com");
-    EXPECT_EQ(janela->ed_DS_EMAIL->selectionStart(), 2);
-    EXPECT_EQ(janela->ed_DS_EMAIL->selectedText(), "a@loja.com");
+    EXPECT_EQ(ed()->text(), "ana@loja.com");
+    EXPECT_EQ(ed()->selectionStart(), 2);
+    EXPECT_EQ(ed()->selectedText(), "a@loja.com");
 
-    digita("anab");
-    EXPECT_EQ(janela->ed_DS_EMAIL->text(), "anabela@loja.com");
-    EXPECT_EQ(janela->ed_DS_EMAIL->selectedText(), "ela@loja.com");
+    teclado::digita(ed(), "ab");
+    EXPECT_EQ(ed()->text(), "anabela@loja.com");
+    EXPECT_EQ(ed()->selectedText(), "ela@loja.com");
     EXPECT_FALSE(dm->conectado());
     EXPECT_TRUE(mensagens::registros().empty());
 }
 
+TEST_F(CompletaEmail, TypingTheWholeAddressKeyByKeySignsIn) {
+    struct Caso {
+        const char* email;
+        const char* senha;
+        int id;
+    };
+    for (const Caso& c : {Caso{"caixa@demo.com.br", "demo1234", 23}, Caso{"Ze.Souza@Loja.com", "Zz9", 24}}) {
+        SCOPED_TRACE(c.email);
+        const QString email = QString::fromUtf8(c.email);
+        ed()->clear();
+        // After every key, Shift's release included, the field holds what was
+        // typed followed by the rest of the address, that rest selected.
+        for (int i = 0; i < email.size(); ++i) {
+            teclado::digita(ed(), email.mid(i, 1));
+            ASSERT_EQ(ed()->text(), email) << i << ": " << estado();
+            ASSERT_EQ(ed()->selectedText(), email.mid(i + 1)) << i << ": " << estado();
+        }
+        EXPECT_EQ(ed()->cursorPosition(), email.size());
+        janela->ed_DS_SENHA->setFocus();
+        teclado::digita(janela->ed_DS_SENHA, QString::fromUtf8(c.senha));
+        teclado::tecla(janela->ed_DS_SENHA, Qt::Key_Return);
+        EXPECT_EQ(msg(), "");
+        EXPECT_EQ(estado_app, 2);
+        EXPECT_EQ(id_usuario_logado, c.id);
+        janela->mnu_file_logoutClick();
+        ed()->setFocus();
+    }
+}
+
+TEST_F(CompletaEmail, ReleasesOfModifierAndNavigationKeysChangeNothing) {
+    digita("caixa");
+    ASSERT_EQ(ed()->text(), "caixa@demo.com.br");
+    // The clerk lets Shift go before the "2" of "@".
+    QTest::sendKeyEvent(QTest::Press, ed(), Qt::Key_Shift, QString(), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Press, ed(), Qt::Key_At, QStringLiteral("@"), Qt::ShiftModifier);
+    EXPECT_EQ(ed()->text(), "caixa@") << estado();
+    QTest::sendKeyEvent(QTest::Release, ed(), Qt::Key_Shift, QString(), Qt::ShiftModifier);
+    EXPECT_EQ(ed()->text(), "caixa@") << estado();
+    QTest::sendKeyEvent(QTest::Release, ed(), Qt::Key_2, QStringLiteral("2"), Qt::NoModifier);
+    EXPECT_EQ(ed()->text(), "caixa@demo.com.br") << estado();
+    EXPECT_EQ(ed()->selectedText(), "demo.com.br");
+
+    // Releases of keys pressed elsewhere (or held over from before) leave
+    // text and selection as they are.
+    for (Qt::Key k : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_AltGr, Qt::Key_Meta, Qt::Key_Left,
+                      Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End, Qt::Key_Tab, Qt::Key_D,
+                      Qt::Key_Backspace}) {
+        QTest::sendKeyEvent(QTest::Release, ed(), k, teclado::texto_da_tecla(k, Qt::NoModifier), Qt::NoModifier);
+        EXPECT_EQ(ed()->text(), "caixa@demo.com.br") << k;
+        EXPECT_EQ(ed()->selectedText(), "demo.com.br") << k;
+    }
+    // Typing on replaces the completed tail.
+    teclado::digita(ed(), "demo.com.br");
+    EXPECT_EQ(ed()->text(), "caixa@demo.com.br") << estado();
+    EXPECT_EQ(ed()->selectedText(), "");
+}
+
+TEST_F(CompletaEmail, HomeThenALetterTypesAtTheStart) {
+    digita("an");
+    ASSERT_EQ(ed()->text(), "ana@loja.com");
+    teclado::tecla(ed(), Qt::Key_Home);
+    EXPECT_EQ(ed()->text(), "ana@loja.com");
+    EXPECT_EQ(ed()->cursorPosition(), 0);
+    EXPECT_FALSE(ed()->hasSelectedText());
+    teclado::digita(ed(), "x");
+    EXPECT_EQ(ed()->text(), "xana@loja.com") << estado();
+    EXPECT_EQ(ed()->cursorPosition(), 1);
+    EXPECT_FALSE(ed()->hasSelectedText());
+    // Shift+End selects to the end; its releases do not complete.
+    teclado::tecla(ed(), Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(ed()->selectedText(), "ana@loja.com");
+    EXPECT_EQ(ed()->text(), "xana@loja.com");
+}
+
+TEST_F(CompletaEmail, BackspaceAndDeleteShorten) {
+    digita("an");
+    teclado::tecla(ed(), Qt::Key_Backspace);
+    EXPECT_EQ(ed()->text(), "an") << estado();
+    teclado::tecla(ed(), Qt::Key_Backspace);
+    EXPECT_EQ(ed()->text(), "a") << estado();
+    EXPECT_FALSE(ed()->hasSelectedText());
+
+    // In the middle of a completed address.
+    digita("anab");
+    ASSERT_EQ(ed()->text(), "anabela@loja.com");
+    teclado::tecla(ed(), Qt::Key_End);
+    for (int i = 0; i < 4; ++i) teclado::tecla(ed(), Qt::Key_Left);
+    teclado::tecla(ed(), Qt::Key_Backspace);
+    EXPECT_EQ(ed()->text(), "anabela@loj.com") << estado();
+    EXPECT_EQ(ed()->cursorPosition(), 11);
+    teclado::tecla(ed(), Qt::Key_Delete);
+    EXPECT_EQ(ed()->text(), "anabela@lojcom") << estado();
+    EXPECT_EQ(ed()->cursorPosition(), 11);
+
+    // With the completed tail selected, Delete removes it and nothing comes back.
+    digita("o");
+    ASSERT_EQ(ed()->text(), "o'neil@loja.com");
+    teclado::tecla(ed(), Qt::Key_Delete);
+    EXPECT_EQ(ed()->text(), "o") << estado();
+    EXPECT_FALSE(dm->conectado());
+}
+
+TEST_F(CompletaEmail, AnAddressNoUserHasStaysAsTyped) {
+    digita("zeca@loja.com");
+    EXPECT_EQ(ed()->text(), "zeca@loja.com");
+    EXPECT_FALSE(ed()->hasSelectedText());
+    EXPECT_EQ(ed()->cursorPosition(), 13);
+    // A prefix that matched first is left behind once a key makes it unknown.
+    digita("anx");
+    EXPECT_EQ(ed()->text(), "anx") << estado();
+    EXPECT_FALSE(ed()->hasSelectedText());
+    janela->ed_DS_SENHA->setText("certa");
+    digita("zeca@loja.com");
+    teclado::tecla(ed(), Qt::Key_Return);
+    EXPECT_EQ(msg(), QString::fromUtf8("EMAIL NÃO CADASTRADO"));
+    EXPECT_EQ(estado_app, 1);
+}
+
 TEST_F(CompletaEmail, TypedTextIsMatchedLiterally) {
     digita("o'");
-    EXPECT_EQ(janela->ed_DS_EMAIL->text(), "o'neil@loja.com");
+    EXPECT_EQ(ed()->text(), "o'neil@loja.com");
     EXPECT_TRUE(mensagens::registros().empty());
 
     // "_" and "%" are characters of the address, not wildcards.
     digita("ana_");
-    EXPECT_EQ(janela->ed_DS_EMAIL->text(), "ana_paula@loja.com");
+    EXPECT_EQ(ed()->text(), "ana_paula@loja.com");
     digita("a%");
-    EXPECT_EQ(janela->ed_DS_EMAIL->text(), "a%");
+    EXPECT_EQ(ed()->text(), "a%");
     digita("x' OR '1'='1");
-    EXPECT_EQ(janela->ed_DS_EMAIL->text(), "x' OR '1'='1");
+    EXPECT_EQ(ed()->text(), "x' OR '1'='1");
     EXPECT_TRUE(mensagens::registros().empty());
 }
 
@@ -388,7 +518,7 @@ TEST_F(CompletaEmail, TextNoStoredEmailCanBeIsLeftAloneWithoutAnError) {
     for (const QString& t : {QString(151, 'a'), QString::fromUtf8("łukasz"), QString::fromUtf8("ana\xF0\x9F\x98\x80"),
                              QString::fromUtf8("ana€")}) {
         digita(t);
-        EXPECT_EQ(janela->ed_DS_EMAIL->text(), t);
+        EXPECT_EQ(ed()->text(), t);
         EXPECT_TRUE(mensagens::registros().empty()) << mensagens::textos().join('|').toStdString();
         mensagens::limpa_registros();
     }
@@ -397,10 +527,14 @@ TEST_F(CompletaEmail, TextNoStoredEmailCanBeIsLeftAloneWithoutAnError) {
 
 TEST_F(CompletaEmail, NoMatchAndErasingLeaveTheTextAlone) {
     digita("zz");
-    EXPECT_EQ(janela->ed_DS_EMAIL->text(), "zz");
-    digita("", Qt::Key_Backspace);
-    EXPECT_EQ(janela->ed_DS_EMAIL->text(), "");
+    EXPECT_EQ(ed()->text(), "zz");
+    teclado::tecla(ed(), Qt::Key_Backspace);
+    teclado::tecla(ed(), Qt::Key_Backspace);
+    EXPECT_EQ(ed()->text(), "");
     // After Backspace removed the completed tail the clerk can go on erasing.
-    digita("an", Qt::Key_Backspace);
-    EXPECT_EQ(janela->ed_DS_EMAIL->text(), "an");
+    digita("an");
+    teclado::tecla(ed(), Qt::Key_Backspace);
+    EXPECT_EQ(ed()->text(), "an");
+    teclado::tecla(ed(), Qt::Key_Backspace);
+    EXPECT_EQ(ed()->text(), "a");
 }
