@@ -1,0 +1,235 @@
+// Stations of a shop on one Firebird server: the database reached through a
+// server on loopback, as the settings file's HostDB names it, by stations
+// that sign in, sell, finish, print and synchronise.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QUuid>
+#include <gtest/gtest.h>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "sales/u_addpagamento.h"
+#include "sales/u_comanda.h"
+#include "sales/u_fpedven.h"
+#include "sales/u_fselclifor.h"
+#include "shell/u_fmmenu.h"
+#include "shell/u_ini.h"
+#include "shell/u_mensagens.h"
+#include "shell/u_senha.h"
+#include "support/sementes_vendas.h"
+#include "support/servidor_firebird.h"
+#include "support/servidor_web.h"
+#include "sync/u_procomum.h"
+
+namespace {
+
+using ojson = nlohmann::ordered_json;
+
+// Types a text into a widget key by key, Shift for capitals and "@".
+void digita(QWidget* w, const QString& texto) {
+    for (QChar c : texto) {
+        const Qt::KeyboardModifiers mod =
+            (c.isUpper() || c == u'@') ? Qt::ShiftModifier : Qt::NoModifier;
+        const int tecla = c == u'@' ? int(Qt::Key_At) : int(c.toUpper().unicode());
+        QKeyEvent press(QEvent::KeyPress, tecla, mod, QString(c));
+        QCoreApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, tecla, mod, QString(c));
+        QCoreApplication::sendEvent(w, &release);
+    }
+}
+
+void tecla(QWidget* w, int k, Qt::KeyboardModifiers mod = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, k, mod);
+    QCoreApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, mod);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+}  // namespace
+
+class VariasEstacoes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const ServidorFirebird& s = servidor_firebird();
+        ASSERT_TRUE(s.ok()) << s.erro.toStdString();
+        dir_ = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(dir_->isValid());
+        banco_ = s.pasta + "/" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".fdb";
+        const QString erro = cria_banco_servidor(banco_);
+        ASSERT_TRUE(erro.isEmpty()) << erro.toStdString();
+        mensagens::modo_teste(true);
+    }
+    void TearDown() override {
+        janela.reset();
+        delete dm;
+        dm = nullptr;
+        mensagens::modo_teste(false);
+        define_caminho_ini(QString());
+        dir_.reset();
+    }
+
+    // A station's settings file, as a shop installs it: its identity, the
+    // server and database, the printer on a file.
+    QString escreve_ini(const QString& nome, int id_estacao) {
+        const QString ini = dir_->filePath(nome + ".ini");
+        define_caminho_ini(ini);
+        grava_ini("InfoDispositivo", "ID_UNIDADE_ESTACAO", QString::number(id_estacao));
+        grava_ini("InfoDispositivo", "CD_KEY_UNIDADE_ESTACAO", "KEY-" + nome);
+        grava_ini("InfoDispositivo", "NM_ESTACAO", nome);
+        grava_ini("Database", "HostDB", servidor_firebird().host);
+        grava_ini("Database", "PathDB", banco_);
+        grava_ini("Database", "PassDB", servidor_firebird().senha);
+        grava_ini("PosPrinter", "Porta", dir_->filePath(nome + ".prn"));
+        grava_ini_int("PosPrinter", "Modelo", 1);
+        grava_ini_int("PosPrinter", "PaginaDeCodigo", 2);
+        return ini;
+    }
+
+    // This process as one station: its data module made from its settings.
+    void estacao_local(const QString& nome, int id_estacao) {
+        escreve_ini(nome, id_estacao);
+        estado_app = 0;
+        id_usuario_logado = 0;
+        dm = new Tdm();
+        ASSERT_TRUE(dm->DataModuleCreate()) << "no connection through the server";
+    }
+
+    QVariant valor(const QString& select) {
+        dm->conectaire();
+        QVariant r;
+        {
+            QSqlQuery q(dm->Conn());
+            if (!q.exec(select))
+                ADD_FAILURE() << select.toStdString();
+            else if (q.next())
+                r = q.value(0);
+        }
+        dm->desconectaire();
+        return r;
+    }
+
+    // The seed every station test starts from: products, customer, a user
+    // "ana@loja.com" with the password "Certa1", the unit's identity.
+    void semeia() {
+        sementes::venda_basica();
+        sementes::usuario(10, "Ana", "ana@loja.com");
+        sementes::executa("UPDATE USUARIO SET DS_SENHA = ? WHERE ID_USUARIO_UNIDADE = 10",
+                          {gera_hash_senha("Certa1")});
+        for (const auto& [id, v] : {std::pair<const char*, const char*>{"pID_UNIDADE", "42"},
+                                    {"pCD_KEY_UNIDADE", "KEYU"},
+                                    {"pID_UNIDADE_DATABASE", "7"}})
+            sementes::executa("UPDATE OR INSERT INTO PARAMETRO (ID_PARAMETRO, DS_PARAMETRO) VALUES (?, ?) "
+                              "MATCHING (ID_PARAMETRO)",
+                              {QString(id), QString(v)});
+    }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString banco_;
+    std::unique_ptr<TfMMenu> janela;
+};
+
+TEST_F(VariasEstacoes, OneStationSignsInSellsFinishesPrintsAndSynchronisesThroughTheServer) {
+    ServidorWeb web;
+    estacao_local("Caixa1", 3);
+    semeia();
+    // The connection is a network one, not the embedded engine.
+    EXPECT_EQ(valor("SELECT MON$REMOTE_PROTOCOL FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION")
+                  .toString()
+                  .trimmed(),
+              "TCPv4");
+
+    janela = std::make_unique<TfMMenu>();
+    digita(janela->ed_DS_EMAIL, "ana@loja.com");
+    janela->ed_DS_SENHA->setFocus();
+    digita(janela->ed_DS_SENHA, "Certa1");
+    janela->btn_Acessar->click();
+    ASSERT_EQ(estado_app, 2) << janela->lbl_msg->text().toStdString();
+    EXPECT_EQ(id_usuario_logado, 10);
+
+    // A new delivery: customer searched, two coffees typed by bar code, stored.
+    mensagens::fila_modal([](QDialog* d) {
+        auto* s = static_cast<TfSelCliFor*>(d);
+        digita(s->ed_pesq, "maria");
+        s->ed_pesqButtonClick();
+        if (s->lst1->topLevelItemCount() > 0) s->lst1->topLevelItem(0)->setSelected(true);
+        s->btn_ConfirmaClick();
+        return d->result();
+    });
+    mensagens::fila_modal([](QDialog* d) {
+        auto* p = static_cast<TfPedVen*>(d);
+        for (int i = 0; i < 2; ++i) {
+            p->ed_inc->setFocus();
+            digita(p->ed_inc, "7890000000017");
+            tecla(p->ed_inc, Qt::Key_Return);
+        }
+        p->btn_Gravar->click();
+        return d->result();
+    });
+    janela->mnu_log_arq_novaven_entClick();
+    const int id = valor("SELECT MAX(ID_PEDVEN_L) FROM PEDVEN").toInt();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(valor("SELECT SUM(QT_VENDA) FROM PEDVEN_PRODSERV").toInt(), 2);
+
+    // The board shows it; reopened from its tile it is printed, then finished
+    // with 20,00 in cash.
+    janela->tmr_refresha_quadrosTimer();
+    ASSERT_EQ(ar_blocos_ent.size(), 1u);
+    EXPECT_EQ(ar_blocos_ent[0].id_pedven, id);
+    auto* rotulo = janela->findChild<QLabel*>("lb_cli_ent_0");
+    ASSERT_NE(rotulo, nullptr);
+    QString msg_impressao = "x";
+    mensagens::fila_modal([&](QDialog* d) {
+        auto* p = static_cast<TfPedVen*>(d);
+        p->btn_Print->click();
+        msg_impressao = p->lbl_msg->isHidden() ? QString() : p->lbl_msg->text();
+        mensagens::fila_modal([](QDialog* c) {
+            static_cast<TfComanda*>(c)->FormActivate();
+            static_cast<TfComanda*>(c)->btn_Confirmar->click();
+            return c->result();
+        });
+        mensagens::fila_modal([](QDialog* a) {
+            a->findChild<QPushButton*>("btn_0")->click();
+            for (QChar c : QString("2000")) digita(a, QString(c));
+            a->findChild<QPushButton*>("btn_Confirmar")->click();
+            return a->result();
+        });
+        p->mnu_arq_fin->trigger();
+        return d->result();
+    });
+    janela->abreVend_Pend_Ent(rotulo);
+    EXPECT_EQ(msg_impressao, QString());
+    QFile impresso(dir_->filePath("Caixa1.prn"));
+    ASSERT_TRUE(impresso.open(QIODevice::ReadOnly));
+    const QByteArray bytes = impresso.readAll();
+    EXPECT_TRUE(bytes.toUpper().contains("MARIA")) << bytes.toStdString();
+    EXPECT_EQ(valor(QString("SELECT OP_STATUS_ATEND FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id)).toInt(), 3);
+    EXPECT_EQ(valor(QString("SELECT COUNT(*) FROM PEDVEN_RECEBTO WHERE ID_PEDVEN_L = %1").arg(id)).toInt(), 2);
+
+    // Off the board, into the grid.
+    janela->tmr_refresha_quadrosTimer();
+    EXPECT_TRUE(ar_blocos_ent.empty());
+    janela->load_sg1(0, 0, 1, false);
+    ASSERT_EQ(janela->sg1->rowCount(), 1);
+    EXPECT_EQ(janela->linhas_sg1[0].id_pedven, id);
+
+    // The synchronisation uploads it and takes its web id.
+    web.responde_json("lstDiasRefreshar2.php",
+                      ojson::array({{{"ID_ERRO", 0}, {"DS_ERRO", ""}, {"QT_DIAS_REFRESHAR", 0}}}));
+    web.responde_json("refreshaDia_L2W.php",
+                      ojson::array({{{"ID_ERRO", 0}, {"PEDVEN", ojson::array({ojson::array({id, 9001})})}}}));
+    janela->mnu_log_refresharClick();
+    EXPECT_FALSE(erro_sync) << ds_logproc.toStdString();
+    ASSERT_EQ(web.conta("refreshaDia_L2W.php"), 1u);
+    EXPECT_EQ(web.ultimo("refreshaDia_L2W.php").json()["PEDVEN"][0]["ID_PEDVEN_L"], id);
+    EXPECT_EQ(valor(QString("SELECT ID_PEDVEN_WPK FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id)).toInt(), 9001);
+    EXPECT_EQ(valor(QString("SELECT OP_CHANGED_L FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id)).toInt(), 0);
+}
