@@ -7,7 +7,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase libgl-dev
-  firebird3.0-server firebird3.0-server-core firebird3.0-utils libfbclient2
+  firebird3.0-server firebird3.0-server-core firebird3.0-utils libfbclient2 firebird-dev
   libcurl4-openssl-dev libssl-dev openssl ca-certificates
   nlohmann-json3-dev libsimpleini-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -8,6 +8,7 @@
 
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
+#include "shell/u_transacoes.h"
 
 Tdm* dm = nullptr;
 int estado_app = 0;
@@ -23,6 +24,8 @@ QString texto_erro(const QSqlError& e) {
     QString t = e.databaseText().trimmed();
     if (t.isEmpty()) t = e.text().trimmed();
     if (t.isEmpty()) t = QStringLiteral("Erro desconhecido no banco de dados");
+    // A row another station holds: say so before the engine's own words.
+    if (eh_conflito_bloqueio(t)) t = QString::fromUtf8(MSG_REGISTRO_EM_USO) + u' ' + t;
     return t;
 }
 }  // namespace

@@ -3,6 +3,7 @@
 // that sign in, sell, finish, print and synchronise.
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
 #include "shell/u_senha.h"
+#include "shell/u_transacoes.h"
 #include "support/sementes_vendas.h"
 #include "support/servidor_firebird.h"
 #include "support/servidor_web.h"
@@ -232,4 +234,69 @@ TEST_F(VariasEstacoes, OneStationSignsInSellsFinishesPrintsAndSynchronisesThroug
     EXPECT_EQ(web.ultimo("refreshaDia_L2W.php").json()["PEDVEN"][0]["ID_PEDVEN_L"], id);
     EXPECT_EQ(valor(QString("SELECT ID_PEDVEN_WPK FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id)).toInt(), 9001);
     EXPECT_EQ(valor(QString("SELECT OP_CHANGED_L FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id)).toInt(), 0);
+}
+
+TEST_F(VariasEstacoes, EveryTransactionReadsCommittedAndWaitsForALockOnlyABoundedTime) {
+    estacao_local("Caixa1", 3);
+    dm->inicia_transacao();
+    dm->MySQL1.SQL("SELECT MON$ISOLATION_MODE AS ISO, MON$LOCK_TIMEOUT AS ESPERA FROM MON$TRANSACTIONS "
+                   "WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION");
+    dm->MySQL1.Open();
+    // 2: read committed with record versions.
+    EXPECT_EQ(dm->MySQL1.campo_int("ISO"), 2);
+    EXPECT_EQ(dm->MySQL1.campo_int("ESPERA"), SEGUNDOS_ESPERA_BLOQUEIO);
+    dm->MySQL1.Close();
+    dm->desfaz_transacao();
+    // Statements outside the data module's transactions get the same.
+    EXPECT_EQ(valor("SELECT MON$LOCK_TIMEOUT FROM MON$TRANSACTIONS WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION")
+                  .toInt(),
+              SEGUNDOS_ESPERA_BLOQUEIO);
+    EXPECT_EQ(SEGUNDOS_ESPERA_BLOQUEIO, 5);
+}
+
+TEST_F(VariasEstacoes, AnOrderHeldByAnotherStationFailsTheStoreInSecondsAndKeepsWhatWasTyped) {
+    estacao_local("Caixa1", 3);
+    semeia();
+    sementes::pedido p;
+    const int id = sementes::pedven(p);
+    sementes::pedven_item(id, {.id_prodserv = 2, .qt = 1, .vl_unitario = 400});
+
+    // Another station in the middle of its own write to the same order.
+    Tdm outra;
+    outra.configura_conexao(servidor_firebird().host, banco_, servidor_firebird().senha);
+    outra.inicia_transacao();
+    outra.MySQL2.SQL("UPDATE PEDVEN SET DS_OBSERVACOES = 'na outra estacao' WHERE ID_PEDVEN_L = :ID");
+    outra.MySQL2.bind_int("ID", id);
+    outra.MySQL2.ExecSQL();
+
+    QString msg_bloqueado;
+    qint64 ms_bloqueado = -1;
+    size_t itens_apos_falha = 0;
+    bool aberta_apos_falha = false;
+    mensagens::fila_modal([&](QDialog* d) {
+        auto* j = static_cast<TfPedVen*>(d);
+        j->ed_inc->setFocus();
+        digita(j->ed_inc, "7890000000017");
+        tecla(j->ed_inc, Qt::Key_Return);
+        QElapsedTimer t;
+        t.start();
+        j->btn_Gravar->click();
+        ms_bloqueado = t.elapsed();
+        msg_bloqueado = j->lbl_msg->isHidden() ? QString() : j->lbl_msg->text();
+        itens_apos_falha = j->ar_itens.size();
+        aberta_apos_falha = d->result() != QDialog::Accepted && !pv_alterou;
+        // The other station is done; the same click now stores everything.
+        outra.desfaz_transacao();
+        j->btn_Gravar->click();
+        return d->result();
+    });
+    const resultado_pedven r = abre_pedven(nullptr, id, 1, 1, 0, 1, 1);
+    EXPECT_GE(ms_bloqueado, (SEGUNDOS_ESPERA_BLOQUEIO - 1) * 1000);
+    EXPECT_LT(ms_bloqueado, (SEGUNDOS_ESPERA_BLOQUEIO + 5) * 1000);
+    EXPECT_TRUE(msg_bloqueado.startsWith(QString::fromUtf8(MSG_REGISTRO_EM_USO))) << msg_bloqueado.toStdString();
+    EXPECT_EQ(itens_apos_falha, 2u);
+    EXPECT_TRUE(aberta_apos_falha);
+    EXPECT_TRUE(r.alterou);
+    EXPECT_EQ(valor(QString("SELECT COUNT(*) FROM PEDVEN_PRODSERV WHERE ID_PEDVEN_L = %1").arg(id)).toInt(), 2);
+    EXPECT_TRUE(valor(QString("SELECT DS_OBSERVACOES FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id)).isNull());
 }
