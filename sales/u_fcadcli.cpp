@@ -28,6 +28,7 @@
 #include <stdexcept>
 
 #include "platform/u_http.h"
+#include "shell/u_atalhos.h"
 #include "shell/u_dm.h"
 #include "shell/u_formatadores.h"
 #include "shell/u_funcoes.h"
@@ -412,6 +413,8 @@ TfCadCli::TfCadCli(QWidget* dono) : QDialog(dono) {
     // Enter in a city field takes a suggestion; it must never record.
     btn_Confirma->setAutoDefault(false);
     btn_close->setAutoDefault(false);
+    // Alt+A records also with the "&Arquivo" menu in the window.
+    acelerador_do_botao(btn_Confirma, menu_principal);
     barra->addWidget(btn_Ajuda);
     barra->addWidget(lbl_msg, 1);
     barra->addWidget(btn_Confirma);

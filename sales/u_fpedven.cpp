@@ -29,6 +29,7 @@
 #include "sales/u_fprodservsel.h"
 #include "sales/u_imprime_comanda.h"
 #include "sales/u_fpedvenitem.h"
+#include "shell/u_atalhos.h"
 #include "shell/u_dm.h"
 #include "shell/u_visual.h"
 #include "shell/u_icones.h"
@@ -486,6 +487,10 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     connect(mnu_arq_cancel, &QAction::triggered, this, guarda(&TfPedVen::mnu_arq_cancelClick));
     ed_inc->installEventFilter(this);
     sg1->installEventFilter(this);
+    // Alt+A stores also with the "&Arquivo" menu in the window; Ctrl+X, F8
+    // and Ctrl+P reach their commands from the item field and the notes.
+    acelerador_do_botao(btn_Gravar, menu_principal);
+    atalhos_da_janela_primeiro(this);
 }
 
 TfPedVen::~TfPedVen() {
@@ -1355,6 +1360,8 @@ resultado_pedven abre_pedven(QWidget* dono, int id_pedven, int id_clifor, int id
     janela.load_dados_pedven();
     pv_alterou = false;
     pv_fechou = false;
+    // A bar code scanned as soon as the window opens goes into the item field.
+    if (janela.ed_inc->isEnabled()) janela.ed_inc->setFocus();
     mensagens::mostra_modal(&janela);
     r.alterou = pv_alterou;
     r.fechou = pv_fechou;

@@ -132,6 +132,9 @@ TfSelCliFor::TfSelCliFor(QWidget* dono) : QDialog(dono) {
     BitBtn1->setObjectName("BitBtn1");
     BitBtn1->setToolTip(" Cadastrar um novo paciente (Alt+N) ");
     BitBtn1->setAutoDefault(false);
+    // Alt+N belongs to the menu item, which does the same; two owners of one
+    // key would leave it doing nothing.
+    BitBtn1->setShortcut(QKeySequence());
     l_bottom->addWidget(lbl_qt_regs, 1);
     l_bottom->addWidget(BitBtn1);
     l_all->addWidget(pn_Bottom);

@@ -36,6 +36,7 @@
 
 #include "sales/u_fpedven.h"
 #include "sales/u_fselclifor.h"
+#include "shell/u_atalhos.h"
 #include "shell/u_dm.h"
 #include "shell/u_fabout.h"
 #include "shell/u_fconfig.h"
@@ -526,6 +527,9 @@ void TfMMenu::monta_signin() {
     connect(btn_Acessar, &QPushButton::clicked, this, [this] { btn_AcessarClick(); });
     h->addWidget(btn_Acessar);
     v->addLayout(h);
+    // Alt+A signs in; the signed-out menu's "&Arquivo" would otherwise make
+    // the key ambiguous and leave it only moving the focus.
+    acelerador_do_botao(btn_Acessar, mnu_start);
 
     ed_DS_EMAIL->installEventFilter(this);
     ed_DS_SENHA->installEventFilter(this);

@@ -2,6 +2,7 @@
 // loopback web service, the e-mail completion, and the password hashes that
 // USUARIO.DS_SENHA holds.
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -337,6 +338,55 @@ TEST_F(Login, SignOutReturnsToAnEmptySignInScreen) {
     EXPECT_EQ(janela->StatusBar1->texto(3), "");
     EXPECT_TRUE(janela->tmr_focaire.isActive());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// ------------------------------------------------------------ accelerators
+
+TEST_F(Login, AcceleratorsOfTheMainWindowDoWhatTheyName) {
+    auto foco = [this]() -> QWidget* {
+        QWidget* w = QApplication::focusWidget();
+        return w ? w : janela.get();
+    };
+    QStringList janelas;
+    auto registra_janela = [&janelas](QDialog* d) {
+        janelas << d->objectName();
+        return int(QDialog::Rejected);
+    };
+    teclado::ativa(janela.get());
+    janela->ed_DS_EMAIL->setFocus();
+
+    // Signed out: Alt+H opens the password recovery.
+    mensagens::fila_modal(registra_janela);
+    teclado::tecla(foco(), Qt::Key_H, Qt::AltModifier);
+    EXPECT_EQ(janelas, QStringList{"fRecuperarSenha"});
+
+    // Alt+A signs in, whichever field has the focus.
+    teclado::digita(janela->ed_DS_EMAIL, "ana@loja.com");
+    janela->ed_DS_SENHA->setFocus();
+    teclado::digita(janela->ed_DS_SENHA, "certa");
+    teclado::tecla(foco(), Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(teclado::espera([] { return estado_app == 2; }));
+    EXPECT_EQ(id_usuario_logado, 10);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    // Signed in, Alt+A opens the "&Arquivo" menu.
+    teclado::tecla(foco(), Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(teclado::espera([] { return QApplication::activePopupWidget() != nullptr; }));
+    if (QWidget* p = QApplication::activePopupWidget()) {
+        EXPECT_EQ(p->objectName(), "mnu_log_arquivo");
+        p->close();
+    }
+
+    // F6 starts a delivery sale with the customer search.
+    janelas.clear();
+    mensagens::fila_modal(registra_janela);
+    teclado::tecla(foco(), Qt::Key_F6);
+    EXPECT_EQ(janelas, QStringList{"fSelCliFor"});
+
+    // Ctrl+L signs out.
+    teclado::tecla(foco(), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(estado_app, 1);
+    EXPECT_TRUE(tela_signin());
 }
 
 // ------------------------------------------------------------ e-mail completion

@@ -61,6 +61,10 @@ void digita(QWidget* w, const QString& texto) {
     }
 }
 
+bool espera(const std::function<bool()>& condicao) {
+    return QTest::qWaitFor(condicao, 1000);
+}
+
 void ativa(QWidget* janela) {
     janela->show();
     QApplication::setActiveWindow(janela);

@@ -5,6 +5,7 @@
 // keyboard (shortcuts included).
 #include <QString>
 #include <Qt>
+#include <functional>
 
 class QWidget;
 
@@ -19,6 +20,9 @@ void tecla(QWidget* w, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier);
 // The key's character as the keyboard gives it with that key (Backspace is
 // "\b", Ctrl+H is "\x08", Ctrl+V is "\x16").
 QString texto_da_tecla(Qt::Key k, Qt::KeyboardModifiers m);
+// Lets the event loop run until the condition holds or a second has
+// passed; a button's Alt+letter clicks it a moment later, as on screen.
+bool espera(const std::function<bool()>& condicao);
 // Shows the window and makes it the active one, as a clerk's window is, so
 // that window shortcuts apply to it.
 void ativa(QWidget* janela);
