@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -15,7 +16,9 @@
 #include <QTreeWidget>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "sales/u_addpagamento.h"
@@ -56,6 +59,61 @@ void tecla(QWidget* w, int k, Qt::KeyboardModifiers mod = Qt::NoModifier) {
     QCoreApplication::sendEvent(w, &release);
 }
 
+// A station as a process of its own (tests/estacao_teste.cpp): its own data
+// module, settings file and main window, signed in as "ana@loja.com".
+class Estacao {
+public:
+    ~Estacao() {
+        if (p_.state() == QProcess::NotRunning) return;
+        p_.write("sai\n");
+        if (!p_.waitForFinished(10000)) {
+            p_.kill();
+            p_.waitForFinished(5000);
+        }
+    }
+    // Starts the station on its settings file; its first line tells whether
+    // it signed in.
+    QString inicia(const QString& ini) {
+        p_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p_.start(QStringLiteral(ZIRMO_ESTACAO), {ini, "ana@loja.com", "Certa1"});
+        return resposta(60000);
+    }
+    void envia(const QString& comando) { p_.write((comando + "\n").toUtf8()); }
+    // The station's next answer line; empty when none came in time.
+    QString resposta(int ms = 120000) {
+        QElapsedTimer t;
+        t.start();
+        while (!p_.canReadLine()) {
+            if (t.elapsed() > ms || p_.state() == QProcess::NotRunning) return QString();
+            p_.waitForReadyRead(100);
+        }
+        return QString::fromUtf8(p_.readLine()).trimmed();
+    }
+    QString pede(const QString& comando, int ms = 120000) {
+        envia(comando);
+        return resposta(ms);
+    }
+
+private:
+    QProcess p_;
+};
+
+// "OK 1:3,2:0" as {1: 3, 2: 0}.
+std::map<int, int> vendas(const QString& resposta) {
+    std::map<int, int> r;
+    if (!resposta.startsWith("OK ")) return r;
+    for (const QString& par : resposta.mid(3).split(',', Qt::SkipEmptyParts))
+        r[par.section(':', 0, 0).toInt()] = par.section(':', 1, 1).toInt();
+    return r;
+}
+
+std::set<int> ids(const QString& resposta) {
+    std::set<int> r;
+    if (!resposta.startsWith("OK")) return r;
+    for (const QString& x : resposta.mid(2).trimmed().split(',', Qt::SkipEmptyParts)) r.insert(x.toInt());
+    return r;
+}
+
 }  // namespace
 
 class VariasEstacoes : public ::testing::Test {
@@ -84,6 +142,12 @@ protected:
     QString escreve_ini(const QString& nome, int id_estacao) {
         const QString ini = dir_->filePath(nome + ".ini");
         define_caminho_ini(ini);
+        struct Volta {
+            QString ini;
+            ~Volta() {
+                if (!ini.isEmpty()) define_caminho_ini(ini);
+            }
+        } volta{ini_local_};
         grava_ini("InfoDispositivo", "ID_UNIDADE_ESTACAO", QString::number(id_estacao));
         grava_ini("InfoDispositivo", "CD_KEY_UNIDADE_ESTACAO", "KEY-" + nome);
         grava_ini("InfoDispositivo", "NM_ESTACAO", nome);
@@ -98,7 +162,8 @@ protected:
 
     // This process as one station: its data module made from its settings.
     void estacao_local(const QString& nome, int id_estacao) {
-        escreve_ini(nome, id_estacao);
+        ini_local_ = escreve_ini(nome, id_estacao);
+        define_caminho_ini(ini_local_);
         estado_app = 0;
         id_usuario_logado = 0;
         dm = new Tdm();
@@ -134,8 +199,20 @@ protected:
                               {QString(id), QString(v)});
     }
 
+    // Two stations of their own, signed in; the test fails when one cannot start.
+    void duas_estacoes() {
+        ASSERT_EQ(a.inicia(escreve_ini("Caixa1", 3)), "PRONTA");
+        ASSERT_EQ(b.inicia(escreve_ini("Caixa2", 4)), "PRONTA");
+    }
+
+    int conta(const QString& tabela, const QString& onde) {
+        return valor("SELECT COUNT(*) FROM " + tabela + " WHERE " + onde).toInt();
+    }
+
     std::unique_ptr<QTemporaryDir> dir_;
     QString banco_;
+    QString ini_local_;
+    Estacao a, b;
     std::unique_ptr<TfMMenu> janela;
 };
 
@@ -299,4 +376,46 @@ TEST_F(VariasEstacoes, AnOrderHeldByAnotherStationFailsTheStoreInSecondsAndKeeps
     EXPECT_TRUE(r.alterou);
     EXPECT_EQ(valor(QString("SELECT COUNT(*) FROM PEDVEN_PRODSERV WHERE ID_PEDVEN_L = %1").arg(id)).toInt(), 2);
     EXPECT_TRUE(valor(QString("SELECT DS_OBSERVACOES FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id)).isNull());
+}
+
+TEST_F(VariasEstacoes, TwoStationsStoreFinishAndCancelAtOnceAndSeeEachOthersOrders) {
+    estacao_local("Conferencia", 9);
+    semeia();
+    duas_estacoes();
+    a.envia("vende 6 ciclo");
+    b.envia("vende 6 ciclo");
+    const QString ra = a.resposta();
+    const QString rb = b.resposta();
+    ASSERT_TRUE(ra.startsWith("OK ")) << ra.toStdString();
+    ASSERT_TRUE(rb.startsWith("OK ")) << rb.toStdString();
+    std::map<int, int> todas = vendas(ra);
+    const std::map<int, int> de_b = vendas(rb);
+    ASSERT_EQ(todas.size(), 6u);
+    ASSERT_EQ(de_b.size(), 6u);
+    todas.insert(de_b.begin(), de_b.end());
+    // Every order kept with an id of its own.
+    ASSERT_EQ(todas.size(), 12u);
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM PEDVEN").toInt(), 12);
+
+    std::set<int> abertas, fechadas;
+    for (const auto& [id, estado] : todas) {
+        SCOPED_TRACE(id);
+        (estado == 1 ? abertas : fechadas).insert(id);
+        const QString onde = QString("ID_PEDVEN_L = %1").arg(id);
+        EXPECT_EQ(conta("PEDVEN", onde + " AND ID_PEDVEN_LPK = ID_PEDVEN_L AND OP_STATUS = " +
+                                      QString::number(estado == 0 ? 0 : 1) +
+                                      " AND OP_STATUS_ATEND = " + QString::number(estado == 1 ? 1 : 3)),
+                  1);
+        EXPECT_EQ(conta("PEDVEN_PRODSERV", onde + " AND ID_PEDVEN_PRODSERV_LPK = ID_PEDVEN_PRODSERV_L AND "
+                                                  "ID_PRODSERV = 1 AND QT_VENDA = 1"),
+                  1);
+        EXPECT_EQ(conta("PEDVEN_RECEBTO", onde), estado == 3 ? 1 : 0);
+        EXPECT_EQ(conta("PEDVEN_CANCEL", onde), estado == 0 ? 1 : 0);
+    }
+    // After their refresh, each board shows both stations' open orders and
+    // each grid both stations' finished and cancelled ones.
+    for (Estacao* e : {&a, &b}) {
+        EXPECT_EQ(ids(e->pede("quadros")), abertas);
+        EXPECT_EQ(ids(e->pede("grade")), fechadas);
+    }
 }
