@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(nome);
     QApplication::setApplicationDisplayName("ZIRMO Atendimento");
     rotulos_sem_marcacao();
+    traducoes_qt_ptbr();
 
     dm = new Tdm(&app);
     const bool base_ok = dm->DataModuleCreate();

@@ -92,6 +92,8 @@ TfAbout::TfAbout(QWidget* owner) : QDialog(owner) {
     btn_Close = new QPushButton(icone_geral_16(94), "Fecha&r", this);
     btn_Close->setObjectName("btn_Close");
     btn_Close->setToolTip("Fecha esta janela");
+    // No default button: Esc closes, Enter does nothing.
+    btn_Close->setAutoDefault(false);
     botoes->addWidget(btn_ver_histrelease);
     botoes->addStretch();
     botoes->addWidget(btn_Close);

@@ -34,6 +34,8 @@ TfShowLog::TfShowLog(QWidget* owner) : QDialog(owner) {
     botoes->addStretch();
     btn_Close = new QPushButton("Fecha&r", this);
     btn_Close->setObjectName("btn_Close");
+    // The cancel button, not a default one: Esc closes, Enter does nothing.
+    btn_Close->setAutoDefault(false);
     botoes->addWidget(btn_Close);
     v->addLayout(botoes);
 

@@ -130,6 +130,10 @@ TfUpdateV::TfUpdateV(QWidget* owner) : QDialog(owner) {
     btn_Atualizar->setFont(fb);
     btn_Close = new QPushButton("Atualiza&r depois", this);
     btn_Close->setObjectName("btn_Close");
+    // The window has no default button: Enter must never start the updater,
+    // which ends the program.
+    btn_Atualizar->setAutoDefault(false);
+    btn_Close->setAutoDefault(false);
     botoes->addWidget(btn_Atualizar);
     botoes->addWidget(btn_Close);
     v->addLayout(botoes);

@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLabel>
 #include <QTimer>
+#include <QTranslator>
 
 void pinta_rotulo(QLabel* rotulo, const QColor& cor, bool negrito) {
     QPalette p = rotulo->palette();
@@ -55,4 +58,17 @@ void rotulos_sem_marcacao() {
     if (!app || (instalado && instalado->parent() == app)) return;
     instalado = new FiltroRotulos(app);
     app->installEventFilter(instalado);
+}
+
+QTranslator* traducoes_qt_ptbr() {
+    auto* app = QCoreApplication::instance();
+    if (!app) return nullptr;
+    auto* t = new QTranslator(app);
+    if (!t->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return nullptr;
+    }
+    QCoreApplication::installTranslator(t);
+    return t;
 }

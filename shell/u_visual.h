@@ -6,6 +6,7 @@
 class QFrame;
 class QLabel;
 class QTimer;
+class QTranslator;
 class QWidget;
 
 // Colour and weight of a label's text (message lines: red errors, blue hints).
@@ -23,3 +24,9 @@ QFrame* painel_nomeado(const QString& nome, QWidget* pai);
 // markup, a text such as "<img src=...>" would make a label load a file.
 // Installed once on the application, before any window is created.
 void rotulos_sem_marcacao();
+
+// Qt's own texts (the OK and Cancel of input dialogs, the Yes and No of
+// questions, edit menus) in Brazilian Portuguese, from the translations the
+// system installs with Qt. Returns the translator installed on the
+// application, or nullptr when the files are not there (English remains).
+QTranslator* traducoes_qt_ptbr();

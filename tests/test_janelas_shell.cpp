@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QThread>
+#include <QTranslator>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -40,7 +42,9 @@
 #include "shell/u_mensagens.h"
 #include "shell/u_senha.h"
 #include "shell/u_web.h"
+#include "shell/u_visual.h"
 #include "support/servidor_web.h"
+#include "support/teclado.h"
 
 namespace {
 
@@ -405,6 +409,31 @@ TEST_F(JanelaVersao, UpdaterIsStartedFromItsFolderOrReportedMissing) {
     EXPECT_EQ(m.readAll().trimmed(), "0");
 }
 
+TEST_F(JanelaVersao, EnterNeverStartsTheUpdater) {
+    const versao_programa v = versao_instalada();
+    const QString outra = chave_versao({v.maior, v.menor, v.release + 1});
+    web->responde_json(SCRIPT_VERSAO, resposta(0, "", outra.toStdString()));
+    TfUpdateV w(nullptr);
+    teclado::ativa(&w);
+    ASSERT_EQ(w.Label1->text(), QString::fromUtf8("Há uma nova versão disponível."));
+    ASSERT_FALSE(w.btn_Atualizar->isHidden());
+    for (QWidget* foco : {QApplication::focusWidget(), static_cast<QWidget*>(w.btn_Atualizar),
+                          static_cast<QWidget*>(w.btn_Close)}) {
+        ASSERT_NE(foco, nullptr);
+        foco->setFocus();
+        for (Qt::Key k : {Qt::Key_Return, Qt::Key_Enter}) {
+            teclado::tecla(QApplication::focusWidget() ? QApplication::focusWidget() : &w, k);
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(w.btn_Atualizar->isHidden()) << foco->objectName().toStdString() << " " << k;
+            EXPECT_TRUE(w.isVisible()) << foco->objectName().toStdString() << " " << k;
+        }
+    }
+    EXPECT_TRUE(mensagens::registros().empty());
+    // Esc still closes it.
+    teclado::tecla(QApplication::focusWidget() ? QApplication::focusWidget() : &w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+}
+
 TEST_F(JanelaVersao, ReleaseHistoryOpensOnTheServiceHost) {
     ReceptorUrl r;
     QDesktopServices::setUrlHandler("https", &r, "abre");
@@ -448,6 +477,37 @@ TEST_F(JanelasShell, AboutShowsVersionCompanyUnitAndStation) {
 }
 
 // ============================================================ process log
+
+TEST_F(JanelasShell, AboutAndProcessLogHaveNoDefaultButton) {
+    TfAbout a(nullptr);
+    TfShowLog l(nullptr);
+    for (QDialog* d : {static_cast<QDialog*>(&a), static_cast<QDialog*>(&l)}) {
+        SCOPED_TRACE(d->metaObject()->className());
+        teclado::ativa(d);
+        for (QPushButton* b : d->findChildren<QPushButton*>()) {
+            b->setFocus();
+            teclado::tecla(b, Qt::Key_Return);
+            EXPECT_TRUE(d->isVisible()) << b->objectName().toStdString();
+        }
+        teclado::tecla(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_Escape);
+        EXPECT_FALSE(d->isVisible());
+    }
+}
+
+TEST_F(JanelasShell, QtsOwnDialogTextsAreInBrazilianPortuguese) {
+    QTranslator* t = traducoes_qt_ptbr();
+    ASSERT_NE(t, nullptr);
+    QInputDialog d;
+    d.setLabelText("Providenciar troco para R$:");
+    d.show();
+    QStringList textos;
+    for (QPushButton* b : d.findChildren<QPushButton*>()) textos << b->text().remove('&');
+    d.hide();
+    QCoreApplication::removeTranslator(t);
+    delete t;
+    textos.sort();
+    EXPECT_EQ(textos, (QStringList{"Cancelar", "OK"}));
+}
 
 TEST_F(JanelasShell, ProcessLogListsTheFiftyNewestRuns) {
     TfShowLog vazio(nullptr);
