@@ -299,7 +299,17 @@ void TfPedVenItem::btn_ConfirmaClick() {
         mostra_msg(motivo_recusa_);
         return;
     }
-    if (!valores_mostrados()) {
+    const auto v = valores_mostrados();
+    if (!v) {
+        mostra_msg(MSG_VALOR_INVALIDO);
+        return;
+    }
+    // An item never adds to what the customer gets back: no negative price
+    // or discount, no discount beyond the item's total, no percentage above
+    // 100 (which a rounded discount could hide).
+    const auto percentual = le_extendido(ed_PC_DESCONTO->text());
+    if (v->vl_unitario < 0 || v->vl_desconto < 0 || v->vl_desconto > v->vl_total || v->vl_total_final < 0 ||
+        (percentual && (*percentual < 0 || *percentual > 100))) {
         mostra_msg(MSG_VALOR_INVALIDO);
         return;
     }
