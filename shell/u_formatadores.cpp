@@ -2,12 +2,17 @@
 
 #include "shell/u_funcoes.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -298,6 +303,14 @@ void grava_estado(QLineEdit* ed, const estado_edit& antes, const estado_edit& de
         ed->setCursorPosition(depois.sel_inicio);
 }
 
+// What a key is to a masked edit besides a typed character: a control key
+// (Ctrl+H, Ctrl+Z, Ctrl+Backspace ...) that no formatter handles.
+constexpr char16_t TECLA_DE_CONTROLE = 0x7F;
+
+// A pasted text longer than any mask is cut here: what lies beyond would only
+// be swallowed, one character at a time.
+constexpr qsizetype MAXIMO_COLADO = 64;
+
 // The character a key press hands to the formatter, or nothing when the key
 // must reach the edit untouched.
 std::optional<QChar> caractere_da_tecla(const QKeyEvent* ke) {
@@ -309,7 +322,7 @@ std::optional<QChar> caractere_da_tecla(const QKeyEvent* ke) {
         return std::nullopt;
     case Qt::Key_Backspace:
         // Ctrl+Backspace would delete a whole word behind the mask's back.
-        if (ke->modifiers() & Qt::ControlModifier) return QChar(0x7F);
+        if (ke->modifiers() & Qt::ControlModifier) return QChar(TECLA_DE_CONTROLE);
         return QChar(TECLA_BACKSPACE);
     default:
         break;
@@ -317,12 +330,16 @@ std::optional<QChar> caractere_da_tecla(const QKeyEvent* ke) {
     // Copying and selecting leave the text alone.
     if (ke->matches(QKeySequence::Copy) || ke->matches(QKeySequence::SelectAll))
         return std::nullopt;
-    // Other control shortcuts (paste, cut, undo) reach the formatter as their
-    // control characters, which it swallows like any non-digit.
+    // Other control shortcuts (cut, undo, Ctrl+H, whose character is the
+    // Backspace character) and control characters are no typing.
     if ((ke->modifiers() & Qt::ControlModifier) && ke->key() >= Qt::Key_A &&
         ke->key() <= Qt::Key_Z)
-        return QChar(static_cast<char16_t>(ke->key() - Qt::Key_A + 1));
-    if (!ke->text().isEmpty()) return ke->text().at(0);
+        return QChar(TECLA_DE_CONTROLE);
+    if (!ke->text().isEmpty()) {
+        const QChar c = ke->text().at(0);
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) return QChar(TECLA_DE_CONTROLE);
+        return c;
+    }
     return std::nullopt;
 }
 
@@ -337,6 +354,19 @@ public:
         switch (ev->type()) {
         case QEvent::KeyPress:
             return tecla_pressionada(static_cast<QKeyEvent*>(ev));
+        case QEvent::ContextMenu:
+            menu_de_contexto(static_cast<QContextMenuEvent*>(ev));
+            return true;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            // A dropped text lands where the mouse lets go, inside the mask;
+            // the edit takes none.
+            ev->ignore();
+            return true;
+        case QEvent::MouseButtonPress:
+            // The middle button pastes the mouse selection past the mask.
+            return static_cast<QMouseEvent*>(ev)->button() == Qt::MiddleButton;
         case QEvent::InputMethod: {
             // Text composed by an input method (dead keys, an on-screen
             // keyboard) goes through the formatter like typed keys; the
@@ -357,6 +387,7 @@ public:
             return false;
         }
         case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(ev)->button() == Qt::MiddleButton) return true;
             // The press has already placed the caret; the click takes the
             // value afresh.
             if (static_cast<QMouseEvent*>(ev)->button() == Qt::LeftButton) inicia_dinheiro();
@@ -394,10 +425,46 @@ private:
     }
 
     bool tecla_pressionada(QKeyEvent* ke) {
+        // Ctrl+V and Shift+Insert.
+        if (ke->matches(QKeySequence::Paste)) {
+            cola();
+            return true;
+        }
         const std::optional<QChar> c = caractere_da_tecla(ke);
         if (!c) return false;
+        if (*c == TECLA_DE_CONTROLE) return true;
         // A key that goes through is inserted by the edit itself.
         return formata(*c).engolida;
+    }
+
+    // A pasted text is typed into the mask one character at a time.
+    void cola() {
+        if (edit_->isReadOnly()) return;
+        const QString texto = QApplication::clipboard()->text().left(MAXIMO_COLADO);
+        for (QChar c : texto)
+            if (c.unicode() >= 0x20 && c.unicode() != 0x7F) caractere_digitado(c);
+    }
+
+    // The edit's own menu, its paste going through the mask; undoing would
+    // bring back a text the mask never wrote.
+    void menu_de_contexto(QContextMenuEvent* ce) {
+        QMenu* menu = edit_->createStandardContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        // The entries are known by the key their text shows after a tab.
+        auto da_tecla = [](const QAction* a, QKeySequence::StandardKey k) {
+            const QString tecla = a->text().section(u'\t', 1);
+            return !tecla.isEmpty() && tecla == QKeySequence(k).toString(QKeySequence::NativeText);
+        };
+        for (QAction* a : menu->actions()) {
+            if (da_tecla(a, QKeySequence::Paste)) {
+                a->setObjectName(QStringLiteral("edit-paste"));
+                disconnect(a, &QAction::triggered, nullptr, nullptr);
+                connect(a, &QAction::triggered, this, [this] { cola(); });
+            } else if (da_tecla(a, QKeySequence::Undo) || da_tecla(a, QKeySequence::Redo)) {
+                a->setEnabled(false);
+            }
+        }
+        menu->popup(ce->globalPos());
     }
 
     void caractere_digitado(QChar c) {

@@ -75,7 +75,10 @@ enum class formatador { valor_centavos, valor_virgula, data, cpf, cnpj, telefone
 // Routes the edit's key presses (and, for a date, its key releases; for
 // money, its focus-in and clicks) through the chosen formatter, using the
 // process-wide money state. Return, Esc, Tab, Delete and the movement keys
-// always reach the edit. Attaching again replaces the previous formatter.
+// always reach the edit; other control keys (Ctrl+H, cut, undo) change
+// nothing. Pasted text (Ctrl+V, Shift+Insert, the context menu) is typed
+// through the formatter; dropped text and the middle button's paste are
+// refused. Attaching again replaces the previous formatter.
 void liga_formatador(QLineEdit* edit, formatador tipo);
 // Back to a plain edit.
 void desliga_formatador(QLineEdit* edit);

@@ -1,16 +1,23 @@
 // Key-event formatters: key sequences through the plain functions, and a
 // few real key, focus and mouse events on a QLineEdit.
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "shell/u_formatadores.h"
+#include "support/teclado.h"
 
 namespace {
 
@@ -360,6 +367,136 @@ TEST(FormatadoresEdit, TrocarDeFormatadorEDesligar) {
     ed.clear();
     digita(ed, "1a/");
     EXPECT_EQ(ed.text(), "1a/");
+}
+
+// ---- control keys, paste and drop at a masked edit -------------------------------
+
+struct CasoMascara {
+    const char* nome;
+    formatador tipo;
+    const char* digitado;  // typed key by key first
+    const char* texto;     // what the edit shows then
+};
+
+void PrintTo(const CasoMascara& c, std::ostream* os) { *os << c.nome; }
+
+const CasoMascara casos_mascara[] = {
+    {"telefone_celular", formatador::telefone, "11987654321", "(11) 98765-4321"},
+    {"telefone_fixo", formatador::telefone, "1198765432", "(11) 9876-5432"},
+    {"cpf", formatador::cpf, "11144477735", "111.444.777-35"},
+    {"cnpj", formatador::cnpj, "11222333000181", "11.222.333/0001-81"},
+    {"cep", formatador::cep, "12345678", "12345-678"},
+    {"data", formatador::data, "31122024", "31/12/2024"},
+    {"centavos", formatador::valor_centavos, "1250", "12,50"},
+    {"virgula", formatador::valor_virgula, "12,5", "12,50"},
+};
+
+class MascaraNoEdit : public ::testing::TestWithParam<CasoMascara> {
+protected:
+    void SetUp() override {
+        ed.resize(200, 24);
+        liga_formatador(&ed, GetParam().tipo);
+        teclado::ativa(&ed);
+        ed.setFocus();
+        // Clicked into, as a clerk enters a money edit: its value starts afresh.
+        QTest::mouseClick(&ed, Qt::LeftButton, Qt::NoModifier, QPoint(5, 12));
+        teclado::digita(&ed, QString::fromUtf8(GetParam().digitado));
+        ASSERT_EQ(ed.text(), QString::fromUtf8(GetParam().texto));
+    }
+    QLineEdit ed;
+};
+
+TEST_P(MascaraNoEdit, ControlKeysChangeNothing) {
+    const QString texto = ed.text();
+    // Ctrl+H is Backspace's character, not Backspace.
+    struct Tecla {
+        Qt::Key k;
+        Qt::KeyboardModifiers m;
+    } teclas[] = {{Qt::Key_H, Qt::ControlModifier}, {Qt::Key_Backspace, Qt::ControlModifier},
+                  {Qt::Key_Z, Qt::ControlModifier}, {Qt::Key_Y, Qt::ControlModifier},
+                  {Qt::Key_D, Qt::ControlModifier}, {Qt::Key_K, Qt::ControlModifier},
+                  {Qt::Key_U, Qt::ControlModifier}, {Qt::Key_W, Qt::ControlModifier}};
+    for (const Tecla& t : teclas) {
+        teclado::tecla(&ed, t.k, t.m);
+        EXPECT_EQ(ed.text(), texto) << t.k;
+    }
+    // Cutting the selection would take characters out of the mask.
+    ed.selectAll();
+    teclado::tecla(&ed, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(ed.text(), texto);
+}
+
+TEST_P(MascaraNoEdit, PasteIsTypedThroughTheMaskWhicheverWay) {
+    const QString esperado = ed.text();
+    const QString colado = ed.text();
+    QApplication::clipboard()->setText(colado);
+    enum Forma { CtrlV, ShiftInsert, MenuDeContexto };
+    for (Forma f : {CtrlV, ShiftInsert, MenuDeContexto}) {
+        SCOPED_TRACE(f);
+        ed.clear();
+        ed.setFocus();
+        // A money edit is entered afresh, as by a click.
+        QTest::mouseClick(&ed, Qt::LeftButton, Qt::NoModifier, QPoint(5, 12));
+        if (f == CtrlV) {
+            teclado::tecla(&ed, Qt::Key_V, Qt::ControlModifier);
+        } else if (f == ShiftInsert) {
+            teclado::tecla(&ed, Qt::Key_Insert, Qt::ShiftModifier);
+        } else {
+            QContextMenuEvent ce(QContextMenuEvent::Mouse, QPoint(5, 12), ed.mapToGlobal(QPoint(5, 12)));
+            QApplication::sendEvent(&ed, &ce);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            QAction* colar = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->objectName() == "edit-paste") colar = a;
+            ASSERT_NE(colar, nullptr);
+            ASSERT_TRUE(colar->isEnabled());
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(colar).center());
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        }
+        EXPECT_EQ(ed.text(), esperado);
+    }
+}
+
+TEST_P(MascaraNoEdit, DroppedAndMiddleClickedTextIsRefused) {
+    const QString texto = ed.text();
+    QMimeData dados;
+    dados.setText(QStringLiteral("abcXYZ"));
+    const QPointF ponto(5, 12);
+    QDragEnterEvent entra(ponto.toPoint(), Qt::CopyAction | Qt::MoveAction, &dados, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&ed, &entra);
+    EXPECT_FALSE(entra.isAccepted());
+    QDropEvent solta(ponto, Qt::CopyAction | Qt::MoveAction, &dados, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&ed, &solta);
+    EXPECT_FALSE(solta.isAccepted());
+    EXPECT_EQ(ed.text(), texto);
+
+    QApplication::clipboard()->setText(QStringLiteral("abcXYZ"), QClipboard::Selection);
+    QTest::mouseClick(&ed, Qt::MiddleButton, Qt::NoModifier, ponto.toPoint());
+    EXPECT_EQ(ed.text(), texto);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formatadores, MascaraNoEdit, ::testing::ValuesIn(casos_mascara),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+TEST(FormatadoresEdit, PastedLettersNeverGetPastTheCpfMask) {
+    QLineEdit ed;
+    liga_formatador(&ed, formatador::cpf);
+    teclado::ativa(&ed);
+    ed.setFocus();
+    QApplication::clipboard()->setText(QStringLiteral("111.444.777abcXYZ"));
+    teclado::tecla(&ed, Qt::Key_V, Qt::ControlModifier);
+    // The same as typing those characters key by key.
+    QLineEdit digitado;
+    liga_formatador(&digitado, formatador::cpf);
+    teclado::digita(&digitado, QStringLiteral("111.444.777abcXYZ"));
+    EXPECT_EQ(ed.text(), digitado.text());
+    for (QChar c : ed.text()) EXPECT_TRUE(c.isDigit() || c == u'.' || c == u'-') << ed.text().toStdString();
+    // The whole number pasted into the mask.
+    ed.clear();
+    QApplication::clipboard()->setText(QStringLiteral(" 111.444.777-35 "));
+    teclado::tecla(&ed, Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(ed.text(), "111.444.777-35");
 }
 
 }  // namespace
