@@ -54,7 +54,55 @@ QString padrao_like(const QString& texto) {
     return r;
 }
 
+// The longest run of the text without a blank. Every match of the whole
+// text holds it, and since the fields are joined by blanks it lies inside
+// one field: a match on it field by field is a cheap, safe first filter.
+QString maior_pedaco(const QString& texto) {
+    QString maior;
+    for (const QString& p : texto.split(u' ', Qt::SkipEmptyParts))
+        if (p.size() > maior.size()) maior = p;
+    return maior;
+}
+
 }  // namespace
+
+// The search finds the text anywhere in the lower-cased name, preferred name,
+// notes, phones and e-mails joined by single blanks. Building that joined
+// text (with its lists of phones and e-mails) for every customer made each
+// search cost seconds, so each table is first scanned once, field by field,
+// for the text's longest blank-free piece; only those customers are read.
+// A text without a blank cannot span a separator, so the field-by-field
+// match already is the answer; one with a blank is then checked against the
+// joined text itself, built exactly as before, for those customers alone.
+QString sql_busca_clifor(bool com_espaco) {
+    // The patterns are cast so that a text longer than a short column is
+    // not cut to the size the engine would give its parameter; a piece's
+    // pattern holds any field's text (2000 characters) with every character
+    // escaped.
+    QString sql = QStringLiteral(
+        "SELECT FIRST 30 SKIP 0 CF.ID_CLIFOR, COALESCE(CF.NM_CLIFOR, CF.NM_CLIFOR_PREF, '') AS NMAPCLIFOR, CCT.ID_TABPRECO, "
+        "COALESCE((SELECT FIRST 1 SKIP 0 CFF.NR_TELEFONE FROM CLIFOR_FONE CFF WHERE (CFF.ID_CLIFOR = CF.ID_CLIFOR) "
+        "ORDER BY CFF.ID_CLIFOR_FONE ASC),'') AS FONECLIFOR "
+        "FROM ( SELECT C.ID_CLIFOR FROM CLIFOR C WHERE ((C.OP_STATUS = 1) AND (C.OP_CLI = 1)) AND "
+        "(LOWER(C.NM_CLIFOR) LIKE CAST(:PEDACO1 AS VARCHAR(4100)) ESCAPE '\\' "
+        "OR LOWER(C.NM_CLIFOR_PREF) LIKE CAST(:PEDACO2 AS VARCHAR(4100)) ESCAPE '\\' "
+        "OR LOWER(C.DS_OBSERVACOES) LIKE CAST(:PEDACO3 AS VARCHAR(4100)) ESCAPE '\\') "
+        "UNION SELECT F.ID_CLIFOR FROM CLIFOR_FONE F WHERE LOWER(F.NR_TELEFONE) LIKE CAST(:PEDACO4 AS VARCHAR(4100)) ESCAPE '\\' "
+        "UNION SELECT M.ID_CLIFOR FROM CLIFOR_MAIL M WHERE LOWER(M.DS_EMAIL) LIKE CAST(:PEDACO5 AS VARCHAR(4100)) ESCAPE '\\' "
+        ") AS ACHADOS "
+        "JOIN CLIFOR CF ON CF.ID_CLIFOR = ACHADOS.ID_CLIFOR "
+        "JOIN CLIFOR_CLASS_TP CCT ON CF.ID_CLIFOR_CLASS_TP = CCT.ID_CLIFOR_CLASS_TP "
+        "WHERE ((CF.OP_STATUS = 1) AND (CF.OP_CLI = 1))");
+    if (com_espaco)
+        sql += QStringLiteral(
+            " AND LOWER(COALESCE(CF.NM_CLIFOR, '') || ' ' || COALESCE(CF.NM_CLIFOR_PREF, '') || ' ' || "
+            "COALESCE(CF.DS_OBSERVACOES, '') || ' ' || "
+            "COALESCE((SELECT LIST(CFFF.NR_TELEFONE, ' ') FROM CLIFOR_FONE CFFF WHERE CFFF.ID_CLIFOR = CF.ID_CLIFOR),'') || ' ' || "
+            "COALESCE((SELECT LIST(CFM.DS_EMAIL, ' ') FROM CLIFOR_MAIL CFM WHERE CFM.ID_CLIFOR = CF.ID_CLIFOR),'')) "
+            "LIKE CAST(:PESQ AS VARCHAR(8000)) ESCAPE '\\'");
+    sql += QStringLiteral(" ORDER BY 2 ASC");
+    return sql;
+}
 
 TfSelCliFor::TfSelCliFor(QWidget* dono) : QDialog(dono) {
     setObjectName("fSelCliFor");
@@ -278,16 +326,17 @@ void TfSelCliFor::ed_pesqButtonClick() {
         }
     } fecha;
     dm->conectaire();
-    dm->MySQL1.SQL(
-        "SELECT FIRST 30 SKIP 0 T1.* FROM ( SELECT     CF.ID_CLIFOR, COALESCE(CF.NM_CLIFOR, CF.NM_CLIFOR_PREF, '') AS NMAPCLIFOR, "
-        "CCT.ID_TABPRECO, COALESCE((SELECT FIRST 1 SKIP 0 CFF.NR_TELEFONE FROM CLIFOR_FONE CFF WHERE (CFF.ID_CLIFOR = CF.ID_CLIFOR) "
-        "ORDER BY CFF.ID_CLIFOR_FONE ASC),'') AS FONECLIFOR,     LOWER(COALESCE(CF.NM_CLIFOR, '') || ' ' || "
-        "COALESCE(CF.NM_CLIFOR_PREF, '') || ' ' || COALESCE(CF.DS_OBSERVACOES, '') || ' ' ||     "
-        "COALESCE((SELECT LIST(CFFF.NR_TELEFONE, ' ') FROM CLIFOR_FONE CFFF WHERE CFFF.ID_CLIFOR = CF.ID_CLIFOR),'') || ' ' ||     "
-        "COALESCE((SELECT LIST(CFM.DS_EMAIL, ' ') FROM CLIFOR_MAIL CFM WHERE CFM.ID_CLIFOR = CF.ID_CLIFOR),''))     AS DSSEARCH "
-        "FROM CLIFOR CF JOIN CLIFOR_CLASS_TP CCT ON CF.ID_CLIFOR_CLASS_TP = CCT.ID_CLIFOR_CLASS_TP "
-        "WHERE ((CF.OP_STATUS = 1) AND (CF.OP_CLI = 1))) AS T1 WHERE DSSEARCH LIKE :PESQ ESCAPE '\\' ORDER BY 2 ASC;");
-    dm->MySQL1.bind_texto("PESQ", padrao_like(minusculas_ascii(texto)));
+    const QString minusculo = minusculas_ascii(texto);
+    const QString pedaco = padrao_like(maior_pedaco(minusculo));
+    // A piece longer than any field matches no customer; nor does a text
+    // longer than the statement takes, far beyond any customer's joined text.
+    if (pedaco.size() > 4100 || padrao_like(minusculo).size() > 8000) {
+        layout_nada_encontrado();
+        return;
+    }
+    dm->MySQL1.SQL(sql_busca_clifor(minusculo.contains(u' ')));
+    for (int i = 1; i <= 5; ++i) dm->MySQL1.bind_texto(QStringLiteral("PEDACO%1").arg(i), pedaco);
+    if (minusculo.contains(u' ')) dm->MySQL1.bind_texto("PESQ", padrao_like(minusculo));
     dm->MySQL1.Open();
 
     if (dm->MySQL1.eof()) {

@@ -107,3 +107,8 @@ struct escolha_clifor {
 // cadastra_novo_clifor (at dono's left + 2, top + 77) and returns the
 // customer registered, if any. A database error propagates.
 escolha_clifor seleciona_clifor(QWidget* dono, const QString& titulo = QStringLiteral("SELECIONAR CLIENTE"));
+
+// The search statement: parameters PEDACO1 to PEDACO5 are each the LIKE pattern of the typed
+// text's longest blank-free piece and, for a text with a blank, PESQ the
+// pattern of the whole text (both lower-cased, with '\' as escape).
+QString sql_busca_clifor(bool com_espaco);

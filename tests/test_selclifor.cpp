@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QTreeWidget>
 #include <nlohmann/json.hpp>
@@ -367,6 +369,146 @@ TEST_F(BuscaCliente, ADatabaseErrorEndsTheSearchInAnErrorBox) {
     EXPECT_EQ(mensagens::registros()[0].tipo, mensagens::Tipo::Erro);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
+
+// ---- the search gives what the plain statement over the joined text gives
+
+// The search as first written: every customer's name, preferred name, notes,
+// phones and e-mails lowered and joined by blanks, the text matched anywhere
+// in that, the pattern written into the statement with its apostrophes
+// doubled. One row per customer: id, name shown, price table, phone shown.
+QStringList linhas_da_busca_original(const QString& texto) {
+    QString minusculo = texto;
+    for (QChar& c : minusculo)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
+    const QString literal = "'%" + QString(minusculo).replace("'", "''") + "%'";
+    const QString sql =
+        "SELECT FIRST 30 SKIP 0 T1.* FROM ( SELECT     CF.ID_CLIFOR, COALESCE(CF.NM_CLIFOR, CF.NM_CLIFOR_PREF, '') AS NMAPCLIFOR, "
+        "CCT.ID_TABPRECO, COALESCE((SELECT FIRST 1 SKIP 0 CFF.NR_TELEFONE FROM CLIFOR_FONE CFF WHERE (CFF.ID_CLIFOR = CF.ID_CLIFOR) "
+        "ORDER BY CFF.ID_CLIFOR_FONE ASC),'') AS FONECLIFOR,     LOWER(COALESCE(CF.NM_CLIFOR, '') || ' ' || "
+        "COALESCE(CF.NM_CLIFOR_PREF, '') || ' ' || COALESCE(CF.DS_OBSERVACOES, '') || ' ' ||     "
+        "COALESCE((SELECT LIST(CFFF.NR_TELEFONE, ' ') FROM CLIFOR_FONE CFFF WHERE CFFF.ID_CLIFOR = CF.ID_CLIFOR),'') || ' ' ||     "
+        "COALESCE((SELECT LIST(CFM.DS_EMAIL, ' ') FROM CLIFOR_MAIL CFM WHERE CFM.ID_CLIFOR = CF.ID_CLIFOR),''))     AS DSSEARCH "
+        "FROM CLIFOR CF JOIN CLIFOR_CLASS_TP CCT ON CF.ID_CLIFOR_CLASS_TP = CCT.ID_CLIFOR_CLASS_TP "
+        "WHERE ((CF.OP_STATUS = 1) AND (CF.OP_CLI = 1))) AS T1 WHERE DSSEARCH LIKE " + literal + " ORDER BY 2 ASC";
+    QStringList r;
+    dm->conectaire();
+    {
+        QSqlQuery q(dm->Conn());
+        q.setForwardOnly(true);
+        if (!q.exec(sql)) ADD_FAILURE() << q.lastError().text().toStdString();
+        while (q.next())
+            r << QString("%1|%2|%3|%4").arg(q.value(0).toInt()).arg(q.value(1).toString()).arg(q.value(2).toInt())
+                     .arg(q.value(3).toString());
+    }
+    dm->desconectaire();
+    return r;
+}
+
+struct CasoBusca {
+    const char* nome;
+    const char* texto;
+    int achados;  // rows the original statement gives for these customers
+};
+
+void PrintTo(const CasoBusca& c, std::ostream* os) { *os << c.nome; }
+
+class BuscaComoOriginal : public BuscaCliente, public ::testing::WithParamInterface<CasoBusca> {
+protected:
+    // Types the text as a person does, Shift for capitals and shifted signs.
+    static void digita(QLineEdit* ed, const QString& texto) {
+        static const QString com_shift = QStringLiteral("~!@#$%^&*()_+{}|:\"<>?");
+        for (QChar c : texto) {
+            const bool shift = (c.isLetter() && c.isUpper()) || com_shift.contains(c);
+            const int tecla = c.isLetter() && c.unicode() < 128 ? c.toUpper().unicode()
+                              : c == u' '                       ? int(Qt::Key_Space)
+                                                                : int(c.unicode());
+            const Qt::KeyboardModifiers mod = shift ? Qt::ShiftModifier : Qt::NoModifier;
+            QKeyEvent p(QEvent::KeyPress, tecla, mod, QString(c));
+            QCoreApplication::sendEvent(ed, &p);
+            QKeyEvent s(QEvent::KeyRelease, tecla, mod, QString(c));
+            QCoreApplication::sendEvent(ed, &s);
+        }
+    }
+};
+
+TEST_P(BuscaComoOriginal, SameRowsInTheSameOrder) {
+    const CasoBusca& c = GetParam();
+    // Every field of every customer holds a value no other field holds.
+    sementes::clifor({.id = 101, .nome = "Zé Quitanda", .id_classe = 2, .fones = {"(11) 4444-1001"}});
+    sementes::clifor({.id = 102, .nome = "Rosa Amarela", .nome_pref = "Rosinha Flor",
+                      .observacoes = "Casa verde com portão de ferro", .fones = {"(11) 5555-1002", "(21) 98888-7002"},
+                      .emails = {"rosa.flor@jardim.com.br", "compras@floricultura.net"}});
+    sementes::clifor({.id = 103, .nome = "Joana D'Arc Gonçalves", .fones = {"(31) 3333-1003"}});
+    sementes::clifor({.id = 104, .nome_pref = "Tião do Açougue", .observacoes = "Entregar após as 18h",
+                      .emails = {"tiao@acougue.com"}});
+    sementes::clifor({.id = 105, .nome = "José Álvares", .nome_pref = "Zeca", .fones = {"(41) 2222-1005"}});
+    // Never found, whatever matches: inactive, supplier only, class missing.
+    sementes::clifor({.id = 106, .nome = "Rosa Inativa Quitanda", .op_status = 0, .fones = {"(11) 4444-1006"}});
+    sementes::clifor({.id = 107, .nome = "Rosa Fornecedora Quitanda", .op_cli = 0, .op_for = 1});
+    sementes::clifor({.id = 108, .nome = "Rosa Sem Classe Quitanda", .id_classe = 99});
+    // Inserted in reverse so that only the ordering sorts them.
+    for (int i = 31; i >= 1; --i)
+        sementes::clifor({.id = 200 + i, .nome = QString("Ana Souza %1").arg(i, 2, 10, QChar('0')),
+                          .id_classe = 1 + i % 2, .fones = {QString("(51) 7%1-0000").arg(i, 4, 10, QChar('0'))}});
+
+    const QString texto = QString::fromUtf8(c.texto);
+    const QStringList esperado = linhas_da_busca_original(texto);
+    EXPECT_EQ(esperado.size(), c.achados);
+
+    TfSelCliFor j;
+    j.layout_recolhido();
+    j.show();
+    j.ed_pesq->setFocus();
+    digita(j.ed_pesq, texto);
+    ASSERT_EQ(j.ed_pesq->text(), texto);
+    envia_tecla(j.ed_pesq, Qt::Key_Return);
+    // The search ends without an error box.
+    for (const auto& m : mensagens::registros()) ADD_FAILURE() << m.texto.toStdString();
+
+    QStringList lista, escolhas;
+    for (int i = 0; i < j.lst1->topLevelItemCount(); ++i) {
+        const auto* item = j.lst1->topLevelItem(i);
+        const auto& d = sc_clifors.at(static_cast<size_t>(i));
+        lista << QString("%1|%2|%3|%4").arg(d.id_clifor).arg(item->text(0)).arg(d.id_tabpreco).arg(item->text(1));
+        escolhas << QString("%1|%2|%3|%4").arg(d.id_clifor).arg(d.nm_clifor).arg(d.id_tabpreco).arg(d.fone_clifor);
+    }
+    EXPECT_EQ(lista, esperado);
+    EXPECT_EQ(escolhas, esperado);
+    EXPECT_EQ(j.lbl_qt_regs->text(), esperado.isEmpty()         ? QString("Nenhum cliente encontrado")
+                                     : esperado.size() == 1     ? QString("1 cliente encontrado")
+                                                                : QString("%1 clientes encontrados").arg(esperado.size()));
+}
+
+const CasoBusca casos_busca[] = {
+    {"Name", "quitanda", 1},
+    {"NameInCapitals", "QUITANDA", 1},
+    {"PreferredName", "rosinha", 1},
+    {"PreferredNameOnlyShownForAMissingName", "açougue", 1},
+    {"Notes", "portão", 1},
+    {"NotesWithABlank", "de ferro", 1},
+    {"SecondPhone", "98888-7002", 1},
+    {"PhoneWithItsBlank", "(21) 98888", 1},
+    {"Email", "@floricultura", 1},
+    {"SecondEmailAfterTheFirst", "br compras@", 1},
+    {"SpanningNameAndPhone", "quitanda   (11) 4444", 1},
+    {"SpanningPreferredNameAndNotes", "zeca  (41)", 1},
+    {"SpanningNotesAndPhone", "ferro (11) 5555", 1},
+    {"SpanningTwoPhones", "1002 (21)", 1},
+    {"SeparatorIsOneBlankOnly", "quitanda (11)", 0},
+    {"Apostrophe", "d'arc", 1},
+    {"ApostropheWithABlank", "joana d'arc gon", 1},
+    {"Accents", "gonçalves", 1},
+    {"AccentedCapitalPassedOnUnchanged", "JOSÉ", 0},
+    {"AccentedLowerCase", "josé álvares", 1},
+    {"ThirtyOneMatches", "souza", 30},
+    {"ThirtyOneMatchesWithABlank", "ana souza", 30},
+    {"PieceMatchesButNotTheWholeText", "rosa quitanda", 0},
+    {"LongerThanAnyField", "quitanda quitanda quitanda quitanda quitanda quitanda quitanda quitanda quitanda", 0},
+    {"Nothing", "xyzw", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Casos, BuscaComoOriginal, ::testing::ValuesIn(casos_busca),
+                         [](const ::testing::TestParamInfo<CasoBusca>& i) { return std::string(i.param.nome); });
 
 // ---- new-customer hand-off
 
