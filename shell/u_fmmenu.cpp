@@ -198,15 +198,31 @@ QString sql_grid() {
     // sale twice or skips one. Only the page's ten orders are joined to
     // their customer and summed: doing it for every finished order before
     // the page is cut made each page cost the whole table.
+    // The shown time has an index the engine walks newest first: the first
+    // SKIPAR + REGS orders on it give the oldest time the page can reach,
+    // and only the orders from that time on (ties included) are sorted and
+    // cut. The count groups the finished orders by customer and checks each
+    // customer once, instead of joining every order to its customer.
     return QStringLiteral(
         "SELECT T1.*, IIF(POSITION(' ' IN T1.NMCLIFOR)>0,LEFT(T1.NMCLIFOR, POSITION(' ' IN T1.NMCLIFOR)-1),T1.NMCLIFOR) AS NMABREV, "
         "CASE OP_CHANGED_L WHEN 1 THEN 135 WHEN 0 THEN 136 END AS ICOATCHANG "
         "FROM ( SELECT P1.*, COALESCE(CF.NM_CLIFOR_PREF, CF.NM_CLIFOR) AS NMCLIFOR, "
         "(SELECT COALESCE(SUM(PP.VL_TOTAL_FINAL),0) FROM PEDVEN_PRODSERV PP WHERE PP.ID_PEDVEN_L = P1.ID_PEDVEN_L) AS VLTOTALFINAL "
         "FROM ( SELECT FIRST :REGS SKIP :SKIPAR PV.ID_PEDVEN_L, COALESCE(PV.DT_FINALIZACAO, PV.DTHR_PEDVEN) AS DTHRSHOW, "
-        "PV.OP_STATUS, PV.TP_FRETE, PV.ID_CLIFOR, PV.OP_STATUS_ATEND, PV.OP_CHANGED_L, COUNT(1) OVER () AS QTREGS "
-        "FROM PEDVEN PV JOIN CLIFOR CFX ON PV.ID_CLIFOR = CFX.ID_CLIFOR "
-        "WHERE ((PV.OP_STATUS_ATEND=3) OR (PV.OP_STATUS=0)) ORDER BY 2 DESC, 1 DESC) AS P1 "
+        "PV.OP_STATUS, PV.TP_FRETE, PV.ID_CLIFOR, PV.OP_STATUS_ATEND, PV.OP_CHANGED_L, QT.QTREGS "
+        "FROM PEDVEN PV CROSS JOIN ( SELECT COALESCE(SUM(G.N), 0) AS QTREGS FROM ( SELECT PC.ID_CLIFOR, COUNT(1) AS N "
+        "FROM PEDVEN PC WHERE ((PC.OP_STATUS_ATEND=3) OR (PC.OP_STATUS=0)) GROUP BY PC.ID_CLIFOR) AS G "
+        "JOIN CLIFOR CFC ON CFC.ID_CLIFOR = G.ID_CLIFOR) AS QT "
+        "WHERE ((PV.OP_STATUS_ATEND=3) OR (PV.OP_STATUS=0)) "
+        "AND EXISTS (SELECT 1 FROM CLIFOR CFX WHERE CFX.ID_CLIFOR = PV.ID_CLIFOR) "
+        "AND ((COALESCE(PV.DT_FINALIZACAO, PV.DTHR_PEDVEN) >= ( SELECT MIN(L.DTHRSHOW) FROM ( "
+        "SELECT FIRST (CAST(:REGS AS INTEGER) + CAST(:SKIPAR AS INTEGER)) COALESCE(PL.DT_FINALIZACAO, PL.DTHR_PEDVEN) AS DTHRSHOW "
+        "FROM PEDVEN PL WHERE ((PL.OP_STATUS_ATEND=3) OR (PL.OP_STATUS=0)) "
+        "AND EXISTS (SELECT 1 FROM CLIFOR CFL WHERE CFL.ID_CLIFOR = PL.ID_CLIFOR) "
+        "ORDER BY COALESCE(PL.DT_FINALIZACAO, PL.DTHR_PEDVEN) DESC) AS L)) "
+        // Orders without any time sort after every other one.
+        "OR (COALESCE(PV.DT_FINALIZACAO, PV.DTHR_PEDVEN) IS NULL)) "
+        "ORDER BY 2 DESC, 1 DESC) AS P1 "
         "JOIN CLIFOR CF ON P1.ID_CLIFOR = CF.ID_CLIFOR) AS T1 ORDER BY T1.DTHRSHOW DESC, T1.ID_PEDVEN_L DESC");
 }
 

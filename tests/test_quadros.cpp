@@ -457,6 +457,76 @@ TEST_F(Quadros, GridRowsShowTheirSaleAndCancelledOnesAreGrey) {
     EXPECT_EQ(janela->linhas_sg1[0].cor_fonte, "8c8c8c");
 }
 
+// Every column of one page of a grid statement, one text per row.
+QStringList pagina_da_grade(const QString& sql, int pagina) {
+    QStringList r;
+    dm->conectaire();
+    {
+        QSqlQuery q(dm->Conn());
+        q.setForwardOnly(true);
+        EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+        q.bindValue(":REGS", 10);
+        q.bindValue(":SKIPAR", (pagina - 1) * 10);
+        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        while (q.next()) {
+            QStringList colunas;
+            for (const char* c : {"ID_PEDVEN_L", "DTHRSHOW", "NMCLIFOR", "OP_STATUS", "TP_FRETE", "ID_CLIFOR",
+                                  "OP_STATUS_ATEND", "OP_CHANGED_L", "VLTOTALFINAL", "QTREGS", "NMABREV", "ICOATCHANG"})
+                colunas << (q.value(c).isNull() ? QStringLiteral("<null>") : q.value(c).toString());
+            r << colunas.join('|');
+        }
+    }
+    dm->desconectaire();
+    return r;
+}
+
+TEST_F(Quadros, GridPagesAreThoseOfTheStatementOverEveryFinishedOrder) {
+    // Ties on the shown time, cancelled open orders shown at their order
+    // time, pending orders, an order whose customer is missing, items added
+    // up, and two orders without any time.
+    cliente(4, "Rui Barbosa Neto", "Ruizinho");
+    int id = 2000;
+    for (int i = 0; i < 33; ++i) {
+        const QDateTime fim = QDateTime(QDate(2024, 3, 10), QTime(12, 0)).addSecs(60 * (i / 3));
+        pedido({.id = id + (i * 7) % 33, .id_clifor = 1 + i % 4, .tp_frete = i % 2, .dthr = fim.addSecs(-3600),
+                .op_status = i % 5 == 0 ? 0 : 1, .op_status_atend = 3, .dt_finalizacao = fim,
+                .op_changed_l = i % 3 == 0 ? 1 : 0, .centavos = 100 + i});
+    }
+    pedido({.id = 2100, .id_clifor = 2, .dthr = QDateTime(QDate(2024, 3, 10), QTime(12, 5)), .op_status = 0});
+    pedido({.id = 2101, .id_clifor = 3, .dthr = QDateTime(QDate(2024, 3, 10), QTime(12, 5)), .op_status = 1});
+    pedido({.id = 2102, .id_clifor = 99, .dthr = hoje(6, 0), .op_status_atend = 3, .dt_finalizacao = hoje(11, 0)});
+    sql("INSERT INTO PEDVEN_PRODSERV (ID_PEDVEN_L, ID_PRODSERV, QT_VENDA, VL_TOTAL_FINAL) VALUES (2003, 1, 1, 2.25)");
+    sql("INSERT INTO PEDVEN (ID_PEDVEN_L, ID_CLIFOR, OP_STATUS, OP_STATUS_ATEND) VALUES (2200, 1, 0, 1)");
+    sql("INSERT INTO PEDVEN (ID_PEDVEN_L, ID_CLIFOR, OP_STATUS, OP_STATUS_ATEND, OP_CHANGED_L) VALUES (2201, 3, 1, 3, 1)");
+
+    // The statement that joins and sums every finished order, newest first,
+    // ties by order number.
+    const QString todos = QStringLiteral(
+        "SELECT T1.*, IIF(POSITION(' ' IN T1.NMCLIFOR)>0,LEFT(T1.NMCLIFOR, POSITION(' ' IN T1.NMCLIFOR)-1),T1.NMCLIFOR) AS NMABREV, "
+        "CASE OP_CHANGED_L WHEN 1 THEN 135 WHEN 0 THEN 136 END AS ICOATCHANG    FROM ( SELECT FIRST :REGS SKIP :SKIPAR "
+        "PV.ID_PEDVEN_L, COALESCE(PV.DT_FINALIZACAO, PV.DTHR_PEDVEN) AS DTHRSHOW, COALESCE(CF.NM_CLIFOR_PREF, CF.NM_CLIFOR) AS NMCLIFOR, "
+        "PV.OP_STATUS, PV.TP_FRETE, PV.ID_CLIFOR, PV.OP_STATUS_ATEND, PV.OP_CHANGED_L, COALESCE(SUM(PP.VL_TOTAL_FINAL),0) AS VLTOTALFINAL, "
+        "COUNT(1) OVER () AS QTREGS FROM PEDVEN PV JOIN CLIFOR CF ON PV.ID_CLIFOR = CF.ID_CLIFOR                "
+        "LEFT JOIN PEDVEN_PRODSERV PP ON PV.ID_PEDVEN_L = PP.ID_PEDVEN_L WHERE ((PV.OP_STATUS_ATEND=3) OR (PV.OP_STATUS=0)) "
+        "GROUP BY 1,2,3,4,5,6,7,8 ORDER BY 2 DESC, 1 DESC) AS T1");
+
+    for (int pagina = 1; pagina <= 5; ++pagina) {
+        SCOPED_TRACE(pagina);
+        const QStringList esperado = pagina_da_grade(todos, pagina);
+        EXPECT_EQ(esperado.size(), pagina <= 3 ? 10 : pagina == 4 ? 6 : 0);
+        EXPECT_EQ(pagina_da_grade(sql_grid(), pagina), esperado);
+    }
+
+    // The window shows the count and page count of all 36 listed orders.
+    janela->load_sg1(0, 0, 4, false);
+    EXPECT_EQ(janela->lbl_count1->text(), "36");
+    EXPECT_EQ(janela->pn_paginas_1->text(), QString::fromUtf8("Página 4 de 4"));
+    ASSERT_EQ(janela->sg1->rowCount(), 6);
+    // No time at all: last, by order number as every tie.
+    EXPECT_EQ(celula(4, 0), "       02201");
+    EXPECT_EQ(celula(5, 0), "       02200");
+}
+
 TEST_F(Quadros, SignedInScreenShowsBoardAndGridPicture) {
     sql("UPDATE PARAMETRO SET DS_PARAMETRO = 'Loja Centro' WHERE ID_PARAMETRO = 'pNM_UNIDADE'");
     sql("INSERT INTO USUARIO (ID_USUARIO_UNIDADE, DS_EMAIL, OP_STATUS) VALUES (10, 'ana@loja.com', 1)");
