@@ -9,9 +9,13 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 #include "sales/u_fpedven.h"
+#include "sales/u_fpedvenitem.h"
 #include "sales/u_fselclifor.h"
 #include "shell/u_funcoes.h"
 #include "shell/u_mensagens.h"
@@ -194,6 +198,62 @@ TEST_F(AtalhosPedido, ANewOrReopenedSaleTakesAScanInTheItemField) {
     }
 }
 
+// Alt with a label's letter puts the focus in the label's field, one after
+// the other, whichever field had it before.
+TEST_F(AtalhosPedido, LabelLettersMoveTheFocus) {
+    const int id = sementes::pedven({.dthr = EMISSAO});
+    sementes::pedven_item(id, {.id_prodserv = 1, .qt = 1, .vl_unitario = 550});
+    TfPedVen j;
+    carrega(j, id);
+    teclado::ativa(&j);
+    j.ed_inc->setFocus();
+    const struct {
+        Qt::Key letra;
+        QWidget* campo;
+    } passos[] = {{Qt::Key_F, j.cb_DS_FORMA_PAGTO}, {Qt::Key_T, j.rb_troco_no}, {Qt::Key_B, j.ed_DS_OBSERVACOES},
+                  {Qt::Key_E, j.sg1}, {Qt::Key_I, j.ed_inc}};
+    for (const auto& p : passos) {
+        teclado::tecla(QApplication::focusWidget(), p.letra, Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), p.campo) << p.letra;
+    }
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(mensagens::registros().empty());
+}
+
+TEST_F(AtalhosPedido, TheItemDialogsLettersAndButtons) {
+    const int id = sementes::pedven({.dthr = EMISSAO});
+    sementes::pedven_item(id, {.id_prodserv = 1, .qt = 2, .vl_unitario = 1000});
+    for (Qt::Key botao : {Qt::Key_R, Qt::Key_A}) {
+        SCOPED_TRACE(botao);
+        TfPedVen j;
+        carrega(j, id);
+        j.sg1->setCurrentCell(0, 0);
+        bool fechou = false;
+        mensagens::fila_modal([&](QDialog* d) {
+            auto* item = static_cast<TfPedVenItem*>(d);
+            teclado::ativa(item);
+            const struct {
+                Qt::Key letra;
+                QWidget* campo;
+            } passos[] = {{Qt::Key_U, item->ed_VL_UNITARIO}, {Qt::Key_D, item->ed_VL_DESCONTO},
+                          {Qt::Key_E, item->ed_PC_DESCONTO}, {Qt::Key_Q, item->se_QT_ITEM}};
+            for (const auto& p : passos) {
+                teclado::tecla(QApplication::focusWidget(), p.letra, Qt::AltModifier);
+                EXPECT_EQ(QApplication::focusWidget(), p.campo) << p.letra;
+            }
+            // One more unit, then the button's letter.
+            teclado::tecla(QApplication::focusWidget(), Qt::Key_Up);
+            EXPECT_EQ(item->se_QT_ITEM->value(), 3);
+            teclado::tecla(QApplication::focusWidget(), botao, Qt::AltModifier);
+            fechou = teclado::espera([item] { return !item->isVisible(); });
+            return item->result();
+        });
+        j.sg1DblClick();
+        EXPECT_TRUE(fechou);
+        EXPECT_EQ(j.ar_itens[0].qt_venda, botao == Qt::Key_A ? 3 : 2);
+    }
+}
+
 // ---- customer search
 
 class AtalhosBusca : public BaseTeste {
@@ -230,6 +290,23 @@ TEST_F(AtalhosBusca, AltNAsksForANewCustomerAfterASearch) {
         EXPECT_TRUE(sc_novo_clifor);
         EXPECT_FALSE(j.isVisible());
     }
+}
+
+TEST_F(AtalhosBusca, LettersMoveTheFocusAndAltRCloses) {
+    TfSelCliFor j;
+    j.layout_recolhido();
+    teclado::ativa(&j);
+    j.ed_pesq->setFocus();
+    teclado::digita(j.ed_pesq, "marta");
+    teclado::tecla(j.ed_pesq, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), j.lst1);
+    teclado::tecla(j.lst1, Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), j.ed_pesq);
+    teclado::tecla(j.ed_pesq, Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), j.lst1);
+    teclado::tecla(j.lst1, Qt::Key_R, Qt::AltModifier);
+    EXPECT_TRUE(teclado::espera([&] { return !j.isVisible(); }));
+    EXPECT_FALSE(sc_confirmou);
 }
 
 TEST_F(AtalhosBusca, AltAChoosesTheCustomerFound) {

@@ -25,6 +25,7 @@
 #include "support/base_teste.h"
 #include "support/servidor_web.h"
 #include "support/sementes_vendas.h"
+#include "support/teclado.h"
 
 namespace {
 
@@ -182,6 +183,22 @@ TEST_F(CadCli, DocumentFillsTheWindowAndReadOnlyDisablesEditing) {
 }
 
 // ------------------------------------------------------------ checks
+
+TEST_F(CadCli, AltARecordsAsTheButtonDoes) {
+    auto j = abre(json_clifor_novo(1));
+    teclado::ativa(j.get());
+    j->ed_NM_CLIFOR->setFocus();
+    teclado::digita(j->ed_NM_CLIFOR, "Ana Souza");
+    // The "&Arquivo" menu shares the letter; the button takes it.
+    teclado::tecla(j->ed_NM_CLIFOR, Qt::Key_A, Qt::AltModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    // The checks ran: the first one that fails speaks.
+    EXPECT_EQ(j->lbl_msg->text(), "INFORME O SEXO (M/F)");
+    EXPECT_FALSE(j->lbl_msg->isHidden());
+    EXPECT_EQ(web->pedidos().size(), 0u);
+    EXPECT_FALSE(cc_gravou);
+    EXPECT_TRUE(j->isVisible());
+}
 
 TEST_F(CadCli, EachFailingCheckShowsItsMessageAndSendsNothing) {
     struct Caso {

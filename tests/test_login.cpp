@@ -382,6 +382,16 @@ TEST_F(Login, AcceleratorsOfTheMainWindowDoWhatTheyName) {
     mensagens::fila_modal(registra_janela);
     teclado::tecla(foco(), Qt::Key_F6);
     EXPECT_EQ(janelas, QStringList{"fSelCliFor"});
+    // F7 a pick-up sale.
+    janelas.clear();
+    QString titulo;
+    mensagens::fila_modal([&](QDialog* d) {
+        titulo = d->windowTitle();
+        return registra_janela(d);
+    });
+    teclado::tecla(foco(), Qt::Key_F7);
+    EXPECT_EQ(janelas, QStringList{"fSelCliFor"});
+    EXPECT_EQ(titulo, "NOVA VENDA (RETIRADA) - DEFINIR CLIENTE");
 
     // Ctrl+L signs out.
     teclado::tecla(foco(), Qt::Key_L, Qt::ControlModifier);
