@@ -177,7 +177,8 @@ void TfRecuperarSenha::btn_ConfirmaClick() {
             btn_Confirma->setEnabled(false);
             btn_Confirma->hide();
             btn_close->setText("Fecha&r");
-            btn_close->setDefault(true);
+            // The default button goes with it: Enter on the notice does nothing.
+            btn_Confirma->setDefault(false);
             repaint();
             return;
         }

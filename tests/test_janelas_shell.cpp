@@ -226,6 +226,27 @@ TEST_F(RecuperaSenha, TypedAddressIsCheckedBeforeAnyRequest) {
     EXPECT_TRUE(mensagens::registros().empty());
 }
 
+TEST_F(RecuperaSenha, EnterTypedThroughTheRequestAndAfterTheNotice) {
+    web->responde_json(SCRIPT, nlohmann::ordered_json::array({{{"ID_ERRO", 0}, {"DS_ERRO", ""}}}));
+    TfRecuperarSenha d(nullptr);
+    teclado::ativa(&d);
+    d.ed_DS_EMAIL->setFocus();
+    teclado::digita(d.ed_DS_EMAIL, "Ana@Loja.com");
+    // Enter in the field presses "Recuper&ar senha", the default button.
+    teclado::tecla(d.ed_DS_EMAIL, Qt::Key_Return);
+    ASSERT_EQ(web->conta(SCRIPT), 1u);
+    ASSERT_FALSE(d.Panel2->isHidden());
+    // The notice has no default button: Enter neither asks again nor closes.
+    for (QWidget* foco : {QApplication::focusWidget(), static_cast<QWidget*>(d.btn_close)}) {
+        if (foco) foco->setFocus();
+        teclado::tecla(QApplication::focusWidget() ? QApplication::focusWidget() : &d, Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible());
+    }
+    EXPECT_EQ(web->conta(SCRIPT), 1u);
+    teclado::tecla(QApplication::focusWidget() ? QApplication::focusWidget() : &d, Qt::Key_Escape);
+    EXPECT_FALSE(d.isVisible());
+}
+
 TEST_F(RecuperaSenha, AcceptedRequestShowsTheNotice) {
     web->responde_json(SCRIPT, nlohmann::ordered_json::array({{{"ID_ERRO", 0}, {"DS_ERRO", ""}}}));
     auto d = confirma(" Ana@Loja.com ");
