@@ -319,7 +319,8 @@ bool executa_comanda(QWidget* owner, int64_t vl_venda) {
     return cm_confirmou;
 }
 
-void grava_finalizacao(int id_pedven, const std::vector<dadosReceb>& recebtos, int64_t vl_troco) {
+void grava_finalizacao(int id_pedven, const std::vector<dadosReceb>& recebtos, int64_t vl_troco,
+                       const std::optional<QDateTime>& dt_update_lido) {
     struct Desconecta {
         ~Desconecta() {
             try { dm->desconectaire(); } catch (...) {}
@@ -359,9 +360,21 @@ void grava_finalizacao(int id_pedven, const std::vector<dadosReceb>& recebtos, i
         ids << QString::number(q.campo_int("ID_PEDVEN_RECEBTO_L"));
     }
     q.Close();
-    q.SQL("UPDATE PEDVEN SET DT_FINALIZACAO = CURRENT_TIMESTAMP, OP_STATUS_ATEND = 3, OP_CHANGED_L = 1, DT_UPDATE = CURRENT_TIMESTAMP WHERE ID_PEDVEN_L = :IDPVL;");
-    q.bind_int("IDPVL", id_pedven);
-    q.ExecSQL();
+    if (dt_update_lido) {
+        // Another station may have stored, finished or cancelled the order
+        // while the payments were typed: then its version stands and these
+        // receipts go with the rollback.
+        q.SQL("UPDATE PEDVEN SET DT_FINALIZACAO = CURRENT_TIMESTAMP, OP_STATUS_ATEND = 3, OP_CHANGED_L = 1, DT_UPDATE = CURRENT_TIMESTAMP WHERE ID_PEDVEN_L = :IDPVL AND DT_UPDATE IS NOT DISTINCT FROM :DTUPDL RETURNING DT_UPDATE;");
+        q.bind_int("IDPVL", id_pedven);
+        q.bind_datahora("DTUPDL", *dt_update_lido);
+        q.Open();
+        // No row updated comes back as one row of NULLs.
+        if (q.eof() || q.campo_nulo("DT_UPDATE")) throw ErroBanco(MSG_VENDA_ALTERADA);
+    } else {
+        q.SQL("UPDATE PEDVEN SET DT_FINALIZACAO = CURRENT_TIMESTAMP, OP_STATUS_ATEND = 3, OP_CHANGED_L = 1, DT_UPDATE = CURRENT_TIMESTAMP WHERE ID_PEDVEN_L = :IDPVL;");
+        q.bind_int("IDPVL", id_pedven);
+        q.ExecSQL();
+    }
     if (!ids.isEmpty()) {
         q.Close();
         // The list holds only ids the database just returned.
@@ -420,7 +433,7 @@ void finaliza_pedven(TfPedVen* janela) {
     }
 
     try {
-        grava_finalizacao(pv_id_pedven, recebimentos_registrados(), cm_vl_troco);
+        grava_finalizacao(pv_id_pedven, recebimentos_registrados(), cm_vl_troco, pv_dt_update);
     } catch (const std::exception& e) {
         const QString texto = QString::fromUtf8(e.what());
         mensagens::mostra_erro(janela, QStringLiteral("Erro ao finalizar venda: \r") + texto);

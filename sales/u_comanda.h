@@ -1,4 +1,6 @@
 #pragma once
+#include <QDateTime>
+#include <optional>
 // Finishing a sale: the finishing dialog that takes the payments and works
 // out the change, and the write that stores the receipts and closes the
 // order. All amounts are whole cents.
@@ -103,8 +105,11 @@ bool executa_comanda(QWidget* owner, int64_t vl_venda);
 // stamped with the unit's database id and its own id as _LPK, and the order
 // marked finished and changed. All of it is one transaction: on any error
 // nothing stays and the error is raised. The connection is closed in every
-// case.
-void grava_finalizacao(int id_pedven, const std::vector<dadosReceb>& recebtos, int64_t vl_troco);
+// case. With `dt_update_lido`, the order is finished only while its
+// DT_UPDATE is still that one (the version the window stored); otherwise
+// another station changed it first and MSG_VENDA_ALTERADA is raised.
+void grava_finalizacao(int id_pedven, const std::vector<dadosReceb>& recebtos, int64_t vl_troco,
+                       const std::optional<QDateTime>& dt_update_lido = std::nullopt);
 
 // The order window's finishing command (F8): checks, stores the order, runs
 // the finishing dialog, writes the receipts and closes the window.

@@ -49,6 +49,7 @@ bool pv_carregou = false;
 int64_t pv_vl_troco_para = 0;
 int64_t pv_vl_troco = 0;
 QString pv_ds_erro;
+QDateTime pv_dt_update;
 
 namespace {
 
@@ -564,6 +565,7 @@ void TfPedVen::load_dados_pedven() {
 
     if (pv_id_pedven == 0) {
         st_ID->clear();
+        pv_dt_update = QDateTime();
         dthr_pedven = QDateTime::currentDateTime();
         lbl_DT_EMISSAO->setText(data_hora_curta(dthr_pedven));
         refresha_itens(0);
@@ -576,11 +578,12 @@ void TfPedVen::load_dados_pedven() {
         dm->conectaire();
         dm->MySQL2.SQL(
             "SELECT     PV.ID_PEDVEN_L, PV.DTHR_PEDVEN,     COALESCE(PV.DS_FORMA_PAGTO_PREV, '') AS DSFORMAPAGTOPREV, "
-            "PV.OP_TROCO, PV.VL_TROCO_PARA,     COALESCE(PV.DS_OBSERVACOES, '') AS DSOBSERV FROM PEDVEN PV "
+            "PV.OP_TROCO, PV.VL_TROCO_PARA,     COALESCE(PV.DS_OBSERVACOES, '') AS DSOBSERV, PV.DT_UPDATE FROM PEDVEN PV "
             "WHERE (PV.ID_PEDVEN_L = :IDPVL);");
         dm->MySQL2.bind_int("IDPVL", pv_id_pedven);
         dm->MySQL2.Open();
         const bool tem = !dm->MySQL2.eof();
+        pv_dt_update = tem ? dm->MySQL2.campo_datahora("DT_UPDATE") : QDateTime();
         lbl_DT_EMISSAO->setText(tem ? data_hora_curta(dm->MySQL2.campo_datahora("DTHR_PEDVEN")) : QString());
         cb_DS_FORMA_PAGTO->setEditText(tem ? dm->MySQL2.campo_texto("DSFORMAPAGTOPREV") : QString());
         if (tem && dm->MySQL2.campo_int("OP_TROCO") == 1) {
@@ -1129,6 +1132,7 @@ bool TfPedVen::gravou_venda() {
         // for the next store to duplicate, and no item whose id the window
         // would believe stored.
         TTransacao transacao(dm);
+        QDateTime dt_update;
         if (pv_id_pedven == 0) {
             dm->MySQL2.SQL(
                 "INSERT INTO PEDVEN (ID_UNIDADE_DATABASE, TP_FRETE, DT_PEDVEN, HR_PEDVEN, DTHR_PEDVEN, ID_CLIFOR, "
@@ -1150,15 +1154,19 @@ bool TfPedVen::gravou_venda() {
             const int novo_id = dm->MySQL2.campo_int("ID_PEDVEN_L");
             dm->MySQL2.Close();
 
-            dm->MySQL2.SQL("UPDATE PEDVEN SET ID_PEDVEN_LPK = :IDNPV WHERE ID_PEDVEN_L = :IDNPV;");
+            dm->MySQL2.SQL("UPDATE PEDVEN SET ID_PEDVEN_LPK = :IDNPV WHERE ID_PEDVEN_L = :IDNPV RETURNING DT_UPDATE;");
             dm->MySQL2.bind_int("IDNPV", novo_id);
-            dm->MySQL2.ExecSQL();
+            dm->MySQL2.Open();
+            if (dm->MySQL2.eof()) throw ErroBanco("O pedido não recebeu número");
+            dt_update = dm->MySQL2.campo_datahora("DT_UPDATE");
+            dm->MySQL2.Close();
             pv_id_pedven = novo_id;
         } else {
             dm->MySQL2.SQL(
                 "UPDATE PEDVEN SET TP_FRETE = :TPFRT, ID_CLIFOR = :IDCLI, DS_FORMA_PAGTO_PREV = :DSFP, OP_TROCO = "
                 ":OPTRC, VL_TROCO_PARA = :VLTRC, DS_OBSERVACOES = :DSOBS, DT_UPDATE = CURRENT_TIMESTAMP, "
-                "OP_CHANGED_L = 1 WHERE ID_PEDVEN_L = :IDPVL;");
+                "OP_CHANGED_L = 1 WHERE ID_PEDVEN_L = :IDPVL AND DT_UPDATE IS NOT DISTINCT FROM :DTUPDL "
+                "RETURNING DT_UPDATE;");
             dm->MySQL2.bind_int("TPFRT", tp_frete);
             dm->MySQL2.bind_int("IDCLI", pv_id_clifor);
             dm->MySQL2.bind_texto_ou_null("DSFP", forma);
@@ -1166,7 +1174,15 @@ bool TfPedVen::gravou_venda() {
             dm->MySQL2.bind_centavos("VLTRC", pv_vl_troco_para);
             dm->MySQL2.bind_texto_ou_null("DSOBS", observacoes);
             dm->MySQL2.bind_int("IDPVL", pv_id_pedven);
-            dm->MySQL2.ExecSQL();
+            // Only the version this window read: another station's store,
+            // finish or cancel since then wins, and nothing of this one is
+            // written over it.
+            dm->MySQL2.bind_datahora("DTUPDL", pv_dt_update);
+            dm->MySQL2.Open();
+            // No row updated comes back as one row of NULLs.
+            if (dm->MySQL2.eof() || dm->MySQL2.campo_nulo("DT_UPDATE")) throw ErroBanco(MSG_VENDA_ALTERADA);
+            dt_update = dm->MySQL2.campo_datahora("DT_UPDATE");
+            dm->MySQL2.Close();
         }
 
         for (dados_itens& it : ar_itens) {
@@ -1216,6 +1232,7 @@ bool TfPedVen::gravou_venda() {
             }
         }
         transacao.commit();
+        pv_dt_update = dt_update;
         ok = true;
     } catch (const std::exception& e) {
         pv_ds_erro = QString::fromUtf8(e.what());

@@ -76,6 +76,13 @@ extern bool pv_carregou;           // the window has loaded; the change buttons 
 extern int64_t pv_vl_troco_para;   // amount the customer pays with (cents), 0 when no change is needed
 extern int64_t pv_vl_troco;        // pv_vl_troco_para minus the order total (cents)
 extern QString pv_ds_erro;         // text of the last error of a store
+// The order's DT_UPDATE as this window last read or wrote it (invalid for a
+// new order): a store or finish finds it unchanged, or another station got
+// there first and this window's writes are refused.
+extern QDateTime pv_dt_update;
+
+inline constexpr const char* MSG_VENDA_ALTERADA =
+    "Esta venda foi alterada em outra estação. Feche a venda e abra-a de novo para ver o que foi gravado.";
 
 class TfPedVen : public QDialog {
     Q_OBJECT

@@ -113,8 +113,12 @@ int janela_aberta(TfPedVen* j) {
     while (le_linha(&l)) {
         const QString cmd = l.section(' ', 0, 0);
         if (cmd == "item") {
+            const int antes = itens_ativos(j);
             item(j, l.section(' ', 1));
-            responde(QStringLiteral("OK %1").arg(itens_ativos(j)));
+            if (itens_ativos(j) > antes)
+                responde(QStringLiteral("OK %1").arg(itens_ativos(j)));
+            else
+                responde("ERRO " + msg_de(j));
         } else if (cmd == "itens") {
             responde(QStringLiteral("OK %1").arg(itens_ativos(j)));
         } else if (cmd == "grava" || cmd == "finaliza") {
@@ -122,7 +126,8 @@ int janela_aberta(TfPedVen* j) {
                 j->btn_Gravar->click();
             else
                 finaliza(j);
-            if (j->result() == QDialog::Accepted) {
+            // A store accepts the window; a finish closes it finished.
+            if (cmd == "grava" ? j->result() == QDialog::Accepted : pv_fechou) {
                 responde(QStringLiteral("OK %1").arg(pv_id_pedven));
                 return j->result();
             }

@@ -205,6 +205,8 @@ protected:
         ASSERT_EQ(b.inicia(escreve_ini("Caixa2", 4)), "PRONTA");
     }
 
+    void mesma_venda(const char* primeira, const char* segunda);
+
     int conta(const QString& tabela, const QString& onde) {
         return valor("SELECT COUNT(*) FROM " + tabela + " WHERE " + onde).toInt();
     }
@@ -418,4 +420,72 @@ TEST_F(VariasEstacoes, TwoStationsStoreFinishAndCancelAtOnceAndSeeEachOthersOrde
         EXPECT_EQ(ids(e->pede("quadros")), abertas);
         EXPECT_EQ(ids(e->pede("grade")), fechadas);
     }
+}
+
+// The same order opened from its tile on both stations, a different product
+// typed on each; the first station does `primeira`, then the second
+// `segunda`: the first wins, the second is told and keeps what was typed,
+// and no receipt is written twice.
+void VariasEstacoes::mesma_venda(const char* primeira, const char* segunda) {
+    estacao_local("Conferencia", 9);
+    semeia();
+    sementes::pedido p;
+    const int id = sementes::pedven(p);
+    sementes::pedven_item(id, {.id_prodserv = 2, .qt = 1, .vl_unitario = 400});
+    duas_estacoes();
+
+    // The tile opened on both stations, a different product typed on each.
+    ASSERT_EQ(a.pede(QString("abre %1").arg(id)).toStdString(), "OK aberta");
+    ASSERT_EQ(b.pede(QString("abre %1").arg(id)).toStdString(), "OK aberta");
+    ASSERT_EQ(a.pede("item 7890000000017").toStdString(), "OK 2");
+    ASSERT_EQ(b.pede("item BC2040").toStdString(), "OK 2");
+
+    const QString r1 = a.pede(primeira);
+    ASSERT_TRUE(r1.startsWith("OK")) << r1.toStdString();
+    const QString r2 = b.pede(segunda);
+    EXPECT_TRUE(r2.startsWith("ERRO ")) << r2.toStdString();
+    EXPECT_TRUE(r2.contains(QString::fromUtf8(MSG_VENDA_ALTERADA))) << r2.toStdString();
+    // Still open on the second station, with what was typed there.
+    EXPECT_EQ(b.pede("itens").toStdString(), "OK 2");
+    EXPECT_EQ(b.pede("fecha").toStdString(), "OK");
+
+    const QString onde = QString("ID_PEDVEN_L = %1").arg(id);
+    const bool finalizada = QString(primeira) == "finaliza";
+    // The first station's version: its coffee, not the second's cake.
+    EXPECT_EQ(conta("PEDVEN_PRODSERV", onde), 2);
+    EXPECT_EQ(conta("PEDVEN_PRODSERV", onde + " AND ID_PRODSERV = 3"), 0);
+    EXPECT_EQ(conta("PEDVEN_PRODSERV", onde + " AND ID_PRODSERV = 1"), 1);
+    EXPECT_EQ(conta("PEDVEN_PRODSERV", onde + " AND ID_PRODSERV = 2 AND QT_VENDA = 1"), 1);
+    EXPECT_EQ(conta("PEDVEN_RECEBTO", onde), finalizada ? 1 : 0);
+    EXPECT_EQ(conta("PEDVEN", onde + " AND OP_STATUS_ATEND = " + QString::number(finalizada ? 3 : 1)), 1);
+}
+
+TEST_F(VariasEstacoes, SameOrderStoredOnBothTheFirstWins) { mesma_venda("grava", "grava"); }
+TEST_F(VariasEstacoes, SameOrderFinishedOnBothTheFirstWins) { mesma_venda("finaliza", "finaliza"); }
+TEST_F(VariasEstacoes, SameOrderStoredThenFinishedTheStoreWins) { mesma_venda("grava", "finaliza"); }
+TEST_F(VariasEstacoes, SameOrderFinishedThenStoredTheFinishWins) { mesma_venda("finaliza", "grava"); }
+
+TEST_F(VariasEstacoes, AFinishMeetingAnOrderChangedSinceItsStoreWritesNoReceipt) {
+    estacao_local("Caixa1", 3);
+    semeia();
+    sementes::pedido p;
+    const int id = sementes::pedven(p);
+    sementes::executa("UPDATE PEDVEN SET DT_UPDATE = CURRENT_TIMESTAMP WHERE ID_PEDVEN_L = ?", {id});
+    const QDateTime lido = valor(QString("SELECT DT_UPDATE FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id)).toDateTime();
+    // Another station finishes it while this one's clerk types the payments.
+    sementes::executa("UPDATE PEDVEN SET OP_STATUS_ATEND = 3, DT_UPDATE = DATEADD(1 SECOND TO DT_UPDATE) "
+                      "WHERE ID_PEDVEN_L = ?",
+                      {id});
+    const std::vector<dadosReceb> pagos{{1, "Dinheiro", 500}};
+    try {
+        grava_finalizacao(id, pagos, 0, lido);
+        ADD_FAILURE() << "finished over the other station's change";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8(MSG_VENDA_ALTERADA));
+    }
+    EXPECT_EQ(conta("PEDVEN_RECEBTO", QString("ID_PEDVEN_L = %1").arg(id)), 0);
+    // With the version it read still in place, it finishes.
+    const QDateTime atual = valor(QString("SELECT DT_UPDATE FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id)).toDateTime();
+    grava_finalizacao(id, pagos, 0, atual);
+    EXPECT_EQ(conta("PEDVEN_RECEBTO", QString("ID_PEDVEN_L = %1").arg(id)), 1);
 }
