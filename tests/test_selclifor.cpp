@@ -479,6 +479,25 @@ TEST_P(BuscaComoOriginal, SameRowsInTheSameOrder) {
                                                                 : QString("%1 clientes encontrados").arg(esperado.size()));
 }
 
+TEST_F(BuscaCliente, TextsLongerThanAnyFieldFindNothingWithoutAnError) {
+    sementes::clifor({.id = 1, .nome = "Vera Lucia", .observacoes = QString(2000, u'a')});
+    TfSelCliFor j;
+    j.layout_recolhido();
+    // The whole of the notes is found; one more letter than any field holds
+    // is not, with or without a blank.
+    for (const QString& texto : {QString(2000, u'a'), QString(2001, u'a'), "vera " + QString(2001, u'a'),
+                                 QString(9000, u'b') + " " + QString(9000, u'c')}) {
+        SCOPED_TRACE(texto.size());
+        pesquisa(j, texto);
+        EXPECT_TRUE(mensagens::registros().empty());
+        EXPECT_EQ(nomes_da_lista(j), texto.size() == 2000 ? QStringList{"Vera Lucia"} : QStringList{});
+        // The statement with the text written into it refuses a literal
+        // that long; the search just finds nothing.
+        if (texto.size() < 10000)
+            EXPECT_EQ(linhas_da_busca_original(texto).size(), texto.size() == 2000 ? 1 : 0);
+    }
+}
+
 const CasoBusca casos_busca[] = {
     {"Name", "quitanda", 1},
     {"NameInCapitals", "QUITANDA", 1},
