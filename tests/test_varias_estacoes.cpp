@@ -16,9 +16,13 @@
 #include <QTreeWidget>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "sales/u_addpagamento.h"
@@ -78,7 +82,11 @@ public:
         p_.start(QStringLiteral(ZIRMO_ESTACAO), {ini, "ana@loja.com", "Certa1"});
         return resposta(60000);
     }
-    void envia(const QString& comando) { p_.write((comando + "\n").toUtf8()); }
+    void envia(const QString& comando) {
+        p_.write((comando + "\n").toUtf8());
+        // Out now: the test may wait without running Qt's event loop.
+        p_.waitForBytesWritten(5000);
+    }
     // The station's next answer line; empty when none came in time.
     QString resposta(int ms = 120000) {
         QElapsedTimer t;
@@ -488,4 +496,174 @@ TEST_F(VariasEstacoes, AFinishMeetingAnOrderChangedSinceItsStoreWritesNoReceipt)
     const QDateTime atual = valor(QString("SELECT DT_UPDATE FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id)).toDateTime();
     grava_finalizacao(id, pagos, 0, atual);
     EXPECT_EQ(conta("PEDVEN_RECEBTO", QString("ID_PEDVEN_L = %1").arg(id)), 1);
+}
+
+namespace {
+
+constexpr const char* PLANO = "lstDiasRefreshar2.php";
+constexpr const char* UPLOAD = "refreshaDia_L2W.php";
+
+// The web service of these tests: nothing to refresh, and each upload
+// answered with a web id (9000 + the local id) for every order it carried,
+// once `solta` is set (or after half a minute, so a failed test never hangs).
+void servico_eco(ServidorWeb& web, std::atomic<bool>& solta) {
+    web.trata(PLANO, [](const PedidoWeb&) {
+        return RespostaScript{200, ojson::array({{{"ID_ERRO", 0}, {"DS_ERRO", ""}, {"QT_DIAS_REFRESHAR", 0}}}).dump()};
+    });
+    web.trata(UPLOAD, [&solta](const PedidoWeb& p) {
+        QElapsedTimer t;
+        t.start();
+        while (!solta && t.elapsed() < 30000) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ojson ids = ojson::array();
+        const ojson j = p.json();
+        if (j.contains("PEDVEN"))
+            for (const ojson& pv : j["PEDVEN"])
+                ids.push_back(ojson::array({pv["ID_PEDVEN_L"], 9000 + pv["ID_PEDVEN_L"].get<int>()}));
+        return RespostaScript{200, ojson::array({{{"ID_ERRO", 0}, {"PEDVEN", ids}}}).dump()};
+    });
+}
+
+// Ids of the orders the upload requests carried.
+std::set<int> enviados(const std::vector<PedidoWeb>& pedidos) {
+    std::set<int> r;
+    for (const PedidoWeb& p : pedidos) {
+        const ojson j = p.json();
+        if (j.contains("PEDVEN"))
+            for (const ojson& pv : j["PEDVEN"]) r.insert(pv["ID_PEDVEN_L"].get<int>());
+    }
+    return r;
+}
+
+bool espera(const std::function<bool()>& condicao, int ms = 30000) {
+    QElapsedTimer t;
+    t.start();
+    while (!condicao()) {
+        if (t.elapsed() > ms) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST_F(VariasEstacoes, ASynchronisationWhileTheOtherStationSellsLeavesThatSaleForTheNextRun) {
+    ServidorWeb web;
+    std::atomic<bool> solta{false};
+    servico_eco(web, solta);
+    estacao_local("Conferencia", 9);
+    semeia();
+    duas_estacoes();
+    const std::map<int, int> de_a = vendas(a.pede("vende 3 ciclo"));
+    ASSERT_EQ(de_a.size(), 3u);
+    std::set<int> fechadas_a;
+    for (const auto& [id, estado] : de_a)
+        if (estado != 1) fechadas_a.insert(id);
+
+    // A sale in progress on the second station while the first uploads.
+    ASSERT_EQ(b.pede("abre 0").toStdString(), "OK aberta");
+    ASSERT_EQ(b.pede("item 7890000000017").toStdString(), "OK 1");
+    a.envia("sync");
+    ASSERT_TRUE(espera([&] { return web.conta(UPLOAD) >= 1; })) << a.resposta(1000).toStdString();
+    // Finished while the upload is under way.
+    const QString rb = b.pede("finaliza");
+    ASSERT_TRUE(rb.startsWith("OK ")) << rb.toStdString();
+    const int id_b = rb.mid(3).toInt();
+    solta = true;
+    const QString ra = a.resposta();
+    EXPECT_TRUE(ra.startsWith("OK 0|")) << ra.toStdString();
+
+    EXPECT_EQ(enviados(web.pedidos(UPLOAD)), fechadas_a);
+    for (int id : fechadas_a) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(conta("PEDVEN", QString("ID_PEDVEN_L = %1 AND OP_CHANGED_L = 0 AND ID_PEDVEN_WPK = %2")
+                                      .arg(id)
+                                      .arg(9000 + id)),
+                  1);
+    }
+    // Whole, and still waiting for an upload.
+    const QString onde_b = QString("ID_PEDVEN_L = %1").arg(id_b);
+    EXPECT_EQ(conta("PEDVEN", onde_b + " AND OP_CHANGED_L = 1 AND ID_PEDVEN_WPK IS NULL AND OP_STATUS_ATEND = 3"), 1);
+    EXPECT_EQ(conta("PEDVEN_PRODSERV", onde_b), 1);
+    EXPECT_EQ(conta("PEDVEN_RECEBTO", onde_b), 1);
+
+    // The next run takes it, with its item and receipt.
+    web.limpa();
+    servico_eco(web, solta);
+    const QString ra2 = a.pede("sync");
+    EXPECT_TRUE(ra2.startsWith("OK 0|")) << ra2.toStdString();
+    ASSERT_EQ(web.conta(UPLOAD), 1u);
+    const ojson enviado = web.ultimo(UPLOAD).json();
+    ASSERT_EQ(enviado["PEDVEN"].size(), 1u);
+    EXPECT_EQ(enviado["PEDVEN"][0]["ID_PEDVEN_L"], id_b);
+    EXPECT_EQ(enviado["PEDVEN"][0]["PRODSERVS"].size(), 1u);
+    EXPECT_EQ(enviado["PEDVEN"][0]["RECEBTOS"].size(), 1u);
+    EXPECT_EQ(conta("PEDVEN", onde_b + " AND OP_CHANGED_L = 0"), 1);
+}
+
+TEST_F(VariasEstacoes, BothStationsSynchronisingAtOnceLoseNothingAndKeepTheirOwnSteps) {
+    ServidorWeb web;
+    std::atomic<bool> solta{false};
+    servico_eco(web, solta);
+    estacao_local("Conferencia", 9);
+    semeia();
+    duas_estacoes();
+    a.envia("vende 3 ciclo");
+    b.envia("vende 3 ciclo");
+    std::map<int, int> todas = vendas(a.resposta());
+    const std::map<int, int> de_b = vendas(b.resposta());
+    todas.insert(de_b.begin(), de_b.end());
+    ASSERT_EQ(todas.size(), 6u);
+    std::set<int> fechadas;
+    for (const auto& [id, estado] : todas)
+        if (estado != 1) fechadas.insert(id);
+    ASSERT_EQ(fechadas.size(), 4u);
+
+    a.envia("sync");
+    b.envia("sync");
+    ASSERT_TRUE(espera([&] { return web.conta(UPLOAD) >= 2; }));
+    // Changed on a third station while both uploads are under way: neither
+    // write-back may clear the mark of this change, which neither sent.
+    const int mudada = *fechadas.begin();
+    sementes::executa("UPDATE PEDVEN SET DS_OBSERVACOES = 'Troco em moedas', DT_UPDATE = DATEADD(1 SECOND TO "
+                      "CURRENT_TIMESTAMP), OP_CHANGED_L = 1 WHERE ID_PEDVEN_L = ?",
+                      {mudada});
+    solta = true;
+    const QString ra = a.resposta();
+    const QString rb = b.resposta();
+    EXPECT_TRUE(ra.startsWith("OK 0|")) << ra.toStdString();
+    EXPECT_TRUE(rb.startsWith("OK 0|")) << rb.toStdString();
+
+    // Every finished or cancelled order reached the service.
+    EXPECT_EQ(enviados(web.pedidos(UPLOAD)), fechadas);
+    for (int id : fechadas) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(conta("PEDVEN", QString("ID_PEDVEN_L = %1 AND ID_PEDVEN_WPK = %2 AND OP_CHANGED_L = %3")
+                                      .arg(id)
+                                      .arg(9000 + id)
+                                      .arg(id == mudada ? 1 : 0)),
+                  1);
+    }
+    // Each station planned, ran and logged its own steps.
+    for (int estacao : {3, 4}) {
+        SCOPED_TRACE(estacao);
+        const QString desta = QString("ID_UNIDADE_ESTACAO = %1").arg(estacao);
+        EXPECT_GE(conta("SYNC_PATH", desta), 1);
+        EXPECT_EQ(conta("SYNC_PATH", desta + " AND OP_ATIVO = 1 AND OP_EFETIVADO = 0"), 0);
+        EXPECT_EQ(conta("LOGPROC", desta), 1);
+    }
+    EXPECT_EQ(conta("SYNC_PATH", "ID_UNIDADE_ESTACAO NOT IN (3, 4)"), 0);
+    std::set<int> estacoes_plano;
+    for (const PedidoWeb& p : web.pedidos(PLANO)) estacoes_plano.insert(p.json()["ID_UNIDADE_ESTACAO"].get<int>());
+    EXPECT_EQ(estacoes_plano, (std::set<int>{3, 4}));
+
+    // The change made meanwhile goes with the next run, in its latest state.
+    web.limpa();
+    servico_eco(web, solta);
+    const QString rb2 = b.pede("sync");
+    EXPECT_TRUE(rb2.startsWith("OK 0|")) << rb2.toStdString();
+    const ojson enviado = web.ultimo(UPLOAD).json();
+    ASSERT_EQ(enviado["PEDVEN"].size(), 1u);
+    EXPECT_EQ(enviado["PEDVEN"][0]["ID_PEDVEN_L"], mudada);
+    EXPECT_EQ(enviado["PEDVEN"][0]["DS_OBSERVACOES"], "Troco em moedas");
+    EXPECT_EQ(conta("PEDVEN", QString("ID_PEDVEN_L = %1 AND OP_CHANGED_L = 0").arg(mudada)), 1);
 }
