@@ -667,3 +667,112 @@ TEST_F(VariasEstacoes, BothStationsSynchronisingAtOnceLoseNothingAndKeepTheirOwn
     EXPECT_EQ(enviado["PEDVEN"][0]["DS_OBSERVACOES"], "Troco em moedas");
     EXPECT_EQ(conta("PEDVEN", QString("ID_PEDVEN_L = %1 AND OP_CHANGED_L = 0").arg(mudada)), 1);
 }
+
+TEST_F(VariasEstacoes, TheServerGoingAwayMidSaleOrFinishKeepsTheOrderAndWorksAgainWhenItIsBack) {
+    estacao_local("Caixa1", 3);
+    semeia();
+    sementes::pedido p;
+    const int id = sementes::pedven(p);
+    sementes::pedven_item(id, {.id_prodserv = 2, .qt = 1, .vl_unitario = 400});
+
+    QString msg_gravar, msg_finalizar, erro_caixa;
+    int itens_gravar = 0, itens_finalizar = 0;
+    mensagens::fila_modal([&](QDialog* d) {
+        auto* j = static_cast<TfPedVen*>(d);
+        j->ed_inc->setFocus();
+        digita(j->ed_inc, "7890000000017");
+        tecla(j->ed_inc, Qt::Key_Return);
+
+        // Gone in the middle of the sale: the store shows why, the window
+        // keeps the order.
+        EXPECT_TRUE(para_servidor_firebird());
+        j->btn_Gravar->click();
+        msg_gravar = j->lbl_msg->isHidden() ? QString() : j->lbl_msg->text();
+        itens_gravar = static_cast<int>(j->ar_itens.size());
+        EXPECT_TRUE(inicia_servidor_firebird());
+
+        // Gone while the payments are typed: the finish shows the error,
+        // writes nothing and leaves the order open in the window.
+        mensagens::fila_modal([](QDialog* c) {
+            static_cast<TfComanda*>(c)->FormActivate();
+            EXPECT_TRUE(para_servidor_firebird());
+            static_cast<TfComanda*>(c)->btn_Confirmar->click();
+            return c->result();
+        });
+        mensagens::fila_modal([](QDialog* a) {
+            a->findChild<QPushButton*>("btn_0")->click();
+            a->findChild<QPushButton*>("btn_Confirmar")->click();
+            return a->result();
+        });
+        j->mnu_arq_fin->trigger();
+        msg_finalizar = j->lbl_msg->isHidden() ? QString() : j->lbl_msg->text();
+        itens_finalizar = static_cast<int>(j->ar_itens.size());
+        for (const auto& r : mensagens::registros())
+            if (r.tipo == mensagens::Tipo::Erro) erro_caixa = r.texto;
+        EXPECT_FALSE(pv_fechou);
+        EXPECT_TRUE(inicia_servidor_firebird());
+
+        // Back: the same window finishes, without a restart of the station.
+        mensagens::fila_modal([](QDialog* c) {
+            static_cast<TfComanda*>(c)->FormActivate();
+            static_cast<TfComanda*>(c)->btn_Confirmar->click();
+            return c->result();
+        });
+        mensagens::fila_modal([](QDialog* a) {
+            a->findChild<QPushButton*>("btn_0")->click();
+            a->findChild<QPushButton*>("btn_Confirmar")->click();
+            return a->result();
+        });
+        j->mnu_arq_fin->trigger();
+        return d->result();
+    });
+    const resultado_pedven r = abre_pedven(nullptr, id, 1, 1, 0, 1, 1);
+
+    EXPECT_FALSE(msg_gravar.isEmpty());
+    EXPECT_EQ(itens_gravar, 2);
+    EXPECT_TRUE(msg_finalizar.startsWith("ERRO! ")) << msg_finalizar.toStdString();
+    EXPECT_TRUE(erro_caixa.startsWith("Erro ao finalizar venda: \r")) << erro_caixa.toStdString();
+    EXPECT_EQ(itens_finalizar, 2);
+    EXPECT_TRUE(r.fechou);
+    const QString onde = QString("ID_PEDVEN_L = %1").arg(id);
+    EXPECT_EQ(conta("PEDVEN", onde + " AND OP_STATUS_ATEND = 3"), 1);
+    EXPECT_EQ(conta("PEDVEN_PRODSERV", onde), 2);
+    // One finish's receipt: the one cut off left nothing behind.
+    EXPECT_EQ(conta("PEDVEN_RECEBTO", onde), 1);
+}
+
+TEST_F(VariasEstacoes, TheServerGoingAwayMidSynchronisationFailsTheStepAndTheNextRunCompletesIt) {
+    ServidorWeb web;
+    std::atomic<bool> solta{false};
+    servico_eco(web, solta);
+    estacao_local("Conferencia", 9);
+    semeia();
+    duas_estacoes();
+    const std::map<int, int> de_a = vendas(a.pede("vende 3 ciclo"));
+    ASSERT_EQ(de_a.size(), 3u);
+
+    a.envia("sync");
+    ASSERT_TRUE(espera([&] { return web.conta(UPLOAD) >= 1; }));
+    // The server goes before the answer is written back.
+    ASSERT_TRUE(para_servidor_firebird());
+    solta = true;
+    const QString ra = a.resposta();
+    EXPECT_TRUE(ra.startsWith("OK 1|")) << ra.toStdString();
+    EXPECT_TRUE(ra.contains("ERRO")) << ra.toStdString();
+    ASSERT_TRUE(inicia_servidor_firebird());
+
+    // Nothing was marked as sent; the station, not restarted, completes it.
+    for (const auto& [id, estado] : de_a)
+        if (estado != 1) EXPECT_EQ(conta("PEDVEN", QString("ID_PEDVEN_L = %1 AND OP_CHANGED_L = 1").arg(id)), 1);
+    const QString ra2 = a.pede("sync");
+    EXPECT_TRUE(ra2.startsWith("OK 0|")) << ra2.toStdString();
+    for (const auto& [id, estado] : de_a) {
+        SCOPED_TRACE(id);
+        if (estado != 1)
+            EXPECT_EQ(conta("PEDVEN", QString("ID_PEDVEN_L = %1 AND OP_CHANGED_L = 0 AND ID_PEDVEN_WPK = %2")
+                                          .arg(id)
+                                          .arg(9000 + id)),
+                      1);
+    }
+    EXPECT_EQ(conta("SYNC_PATH", "ID_UNIDADE_ESTACAO = 3 AND OP_ATIVO = 1 AND OP_EFETIVADO = 0"), 0);
+}
