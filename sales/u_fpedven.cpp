@@ -142,13 +142,15 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     l_esq->setSpacing(4);
     corpo->addWidget(sb1);
 
-    auto* Panel2 = painel_nomeado("Panel2", esquerda);
-    auto* l_p2 = new QGridLayout(Panel2);
+    // The header (order, dates, customer); "Panel2" is the main panel on
+    // the right, which finishing hides.
+    auto* pn_cabecalho = painel_nomeado("pn_cabecalho", esquerda);
+    auto* l_p2 = new QGridLayout(pn_cabecalho);
     l_p2->setContentsMargins(0, 0, 0, 0);
     l_p2->setHorizontalSpacing(6);
     l_p2->setVerticalSpacing(2);
-    l_p2->addWidget(rotulo(nullptr, "Venda Nº:", Panel2), 0, 0);
-    st_ID = rotulo("st_ID", QString(), Panel2);
+    l_p2->addWidget(rotulo(nullptr, "Venda Nº:", pn_cabecalho), 0, 0);
+    st_ID = rotulo("st_ID", QString(), pn_cabecalho);
     {
         QFont f = st_ID->font();
         f.setBold(true);
@@ -156,24 +158,24 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
         st_ID->setFont(f);
     }
     l_p2->addWidget(st_ID, 0, 1);
-    lbl_DT_EMISSAO = rotulo("lbl_DT_EMISSAO", QString(), Panel2);
+    lbl_DT_EMISSAO = rotulo("lbl_DT_EMISSAO", QString(), pn_cabecalho);
     lbl_DT_EMISSAO->setToolTip(" Data e hora em que foi emitido o pedido ");
     l_p2->addWidget(lbl_DT_EMISSAO, 0, 2, Qt::AlignRight);
-    lbl_DT_FINALIZACAO = rotulo("lbl_DT_FINALIZACAO", QString(), Panel2);
+    lbl_DT_FINALIZACAO = rotulo("lbl_DT_FINALIZACAO", QString(), pn_cabecalho);
     lbl_DT_FINALIZACAO->setToolTip(" Data e hora em que a venda foi finalizada (concluída) ");
     pinta_rotulo(lbl_DT_FINALIZACAO, COR_NAVY, false);
     l_p2->addWidget(lbl_DT_FINALIZACAO, 1, 2, Qt::AlignRight);
-    l_p2->addWidget(rotulo(nullptr, "Cliente:", Panel2), 2, 0);
-    lbl_ID_CLIFOR = rotulo("lbl_ID_CLIFOR", QString(), Panel2);
+    l_p2->addWidget(rotulo(nullptr, "Cliente:", pn_cabecalho), 2, 0);
+    lbl_ID_CLIFOR = rotulo("lbl_ID_CLIFOR", QString(), pn_cabecalho);
     l_p2->addWidget(lbl_ID_CLIFOR, 2, 1);
-    st_NM_CLIFOR = rotulo("st_NM_CLIFOR", QString(), Panel2);
+    st_NM_CLIFOR = rotulo("st_NM_CLIFOR", QString(), pn_cabecalho);
     pinta_rotulo(st_NM_CLIFOR, COR_NAVY, true);
     l_p2->addWidget(st_NM_CLIFOR, 3, 0, 1, 3);
-    lbl_DS_ENDERECO = rotulo("lbl_DS_ENDERECO", QString(), Panel2);
+    lbl_DS_ENDERECO = rotulo("lbl_DS_ENDERECO", QString(), pn_cabecalho);
     lbl_DS_ENDERECO->setMaximumWidth(392);
     l_p2->addWidget(lbl_DS_ENDERECO, 4, 0, 1, 3);
     l_p2->setColumnStretch(2, 1);
-    l_esq->addWidget(Panel2);
+    l_esq->addWidget(pn_cabecalho);
 
     Panel8 = painel_nomeado("Panel8", esquerda);
     auto* l_p8 = new QHBoxLayout(Panel8);
@@ -311,30 +313,32 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     l_esq->addStretch(1);
 
     // ---- right: item entry, grid and its footers
-    auto* direita = new QVBoxLayout();
+    Panel2 = painel_nomeado("Panel2", this);
+    auto* direita = new QVBoxLayout(Panel2);
+    direita->setContentsMargins(0, 0, 0, 0);
     direita->setSpacing(2);
-    corpo->addLayout(direita, 1);
-    auto* Panel4 = painel_nomeado("Panel4", this);
-    auto* l_p4 = new QHBoxLayout(Panel4);
+    corpo->addWidget(Panel2, 1);
+    auto* pn_inc = painel_nomeado("pn_inc", this);
+    auto* l_p4 = new QHBoxLayout(pn_inc);
     l_p4->setContentsMargins(0, 0, 0, 0);
     l_p4->setSpacing(2);
-    Label3 = rotulo("Label3", "&i", Panel4);
-    ed_inc = new QLineEdit(Panel4);
+    Label3 = rotulo("Label3", "&i", pn_inc);
+    ed_inc = new QLineEdit(pn_inc);
     ed_inc->setObjectName("ed_inc");
     ed_inc->setPlaceholderText("Incluir item");
     // The typed text goes to the database as a parameter of this size (a
     // longer bar code or word would be refused as truncated).
     ed_inc->setMaxLength(1000);
     Label3->setBuddy(ed_inc);
-    ed_inc_botao = new QPushButton("Incluir", Panel4);
+    ed_inc_botao = new QPushButton("Incluir", pn_inc);
     ed_inc_botao->setObjectName("ed_inc_botao");
     ed_inc_botao->setAutoDefault(false);
-    Label1 = rotulo("Label1", "&e", Panel4);
+    Label1 = rotulo("Label1", "&e", pn_inc);
     l_p4->addWidget(Label3);
     l_p4->addWidget(ed_inc, 1);
     l_p4->addWidget(ed_inc_botao);
     l_p4->addWidget(Label1);
-    direita->addWidget(Panel4);
+    direita->addWidget(pn_inc);
 
     sg1 = new QTableWidget(0, 5, this);
     sg1->setObjectName("sg1");
@@ -380,7 +384,9 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     direita->addWidget(Panel9);
 
     // ---- bottom bar
-    auto* barra = new QHBoxLayout();
+    Panel4 = painel_nomeado("Panel4", this);
+    auto* barra = new QHBoxLayout(Panel4);
+    barra->setContentsMargins(0, 0, 0, 0);
     btn_Ajuda = new QToolButton(this);
     btn_Ajuda->setObjectName("btn_Ajuda");
     btn_Ajuda->setText("?");
@@ -425,7 +431,7 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     barra->addWidget(pn_btn_print);
     barra->addWidget(pn_btn_conf);
     barra->addWidget(pn_btns_okcancel);
-    raiz->addLayout(barra);
+    raiz->addWidget(Panel4);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");

@@ -165,6 +165,10 @@ public:
     QLabel* Label3 = nullptr;
     QTableWidget* sg1 = nullptr;
     QFrame* Panel9 = nullptr;
+    // The main panel (item entry, grid and footers) and the bottom bar:
+    // hidden while the sale is being finished.
+    QFrame* Panel2 = nullptr;
+    QFrame* Panel4 = nullptr;
     QLabel* st_qt_totalll = nullptr;
     QLabel* st_vl_totalll = nullptr;
 

@@ -16,7 +16,6 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(nome);
-    QApplication::setApplicationDisplayName("ZIRMO Atendimento");
     rotulos_sem_marcacao();
     traducoes_qt_ptbr();
 

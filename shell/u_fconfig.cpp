@@ -213,6 +213,7 @@ TfConfig::TfConfig(QWidget* owner) : QDialog(owner) {
     lbl_msg = new QLabel(this);
     lbl_msg->setObjectName("lbl_msg");
     lbl_msg->setTextFormat(Qt::PlainText);  // it may show the web service's error text
+    reserva_linha_msg(lbl_msg);
     rodape->addWidget(lbl_msg, 1);
     btn_Ok = new QPushButton("Ok", this);
     btn_Ok->setObjectName("btn_Ok");

@@ -618,7 +618,7 @@ void TfMMenu::monta_quadros() {
     sg1->setWordWrap(false);
     {
         QPalette pal = sg1->palette();
-        pal.setColor(QPalette::AlternateBase, QColor(0xF4, 0xF7, 0xFC));
+        pal.setColor(QPalette::AlternateBase, cor_borda_inativa());
         pal.setColor(QPalette::Highlight, QColor(0xC8, 0xDD, 0xF5));
         sg1->setPalette(pal);
         // Narrow type, so the fixed column widths hold their texts.
@@ -686,6 +686,7 @@ void TfMMenu::monta_rodape() {
     lbl_msg = new QLabel(pn_Bottom);
     lbl_msg->setObjectName("lbl_msg");
     lbl_msg->setMinimumHeight(22);
+    reserva_linha_msg(lbl_msg);
     h->addWidget(lbl_msg, 1);
     auto* tb = new QToolBar(pn_Bottom);
     tb->setObjectName("ToolBar4");

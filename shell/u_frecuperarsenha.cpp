@@ -91,6 +91,7 @@ TfRecuperarSenha::TfRecuperarSenha(QWidget* owner) : QDialog(owner) {
     QFont f = lbl_msg->font();
     f.setBold(true);
     lbl_msg->setFont(f);
+    reserva_linha_msg(lbl_msg);
     v->addWidget(lbl_msg);
 
     Timer1.setObjectName("Timer1");
@@ -106,7 +107,7 @@ TfRecuperarSenha::TfRecuperarSenha(QWidget* owner) : QDialog(owner) {
     lbl_msg->clear();
     lbl_msg->setVisible(false);
     adjustSize();
-    setFixedSize(std::max(width(), 460), height() + lbl_msg->sizeHint().height());
+    setFixedSize(std::max(width(), 460), height());
 }
 
 void TfRecuperarSenha::mostra_msg(const QString& texto) {

@@ -65,6 +65,7 @@ TfTrocaSenha::TfTrocaSenha(QWidget* owner) : QDialog(owner) {
     QFont f = lbl_msg->font();
     f.setBold(true);
     lbl_msg->setFont(f);
+    reserva_linha_msg(lbl_msg);
     v->addWidget(lbl_msg);
 
     Timer1.setObjectName("Timer1");
@@ -79,7 +80,7 @@ TfTrocaSenha::TfTrocaSenha(QWidget* owner) : QDialog(owner) {
     lbl_msg->clear();
     lbl_msg->setVisible(false);
     adjustSize();
-    setFixedSize(std::max(width(), 330), height() + lbl_msg->sizeHint().height());
+    setFixedSize(std::max(width(), 330), height());
 }
 
 void TfTrocaSenha::mostra_msg(const QString& texto, bool negrito) {

@@ -3,11 +3,14 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QLabel>
 #include <QTimer>
 #include <QTranslator>
+
+#include <algorithm>
 
 void pinta_rotulo(QLabel* rotulo, const QColor& cor, bool negrito) {
     QPalette p = rotulo->palette();
@@ -31,6 +34,19 @@ void esconde_linha_msg(QLabel* lbl_msg, QTimer& timer) {
     lbl_msg->clear();
     lbl_msg->setVisible(false);
 }
+
+void reserva_linha_msg(QLabel* lbl_msg) {
+    QSizePolicy sp = lbl_msg->sizePolicy();
+    sp.setRetainSizeWhenHidden(true);
+    sp.setHorizontalPolicy(QSizePolicy::Ignored);
+    lbl_msg->setSizePolicy(sp);
+    QFont f = lbl_msg->font();
+    f.setBold(true);
+    const int linhas = lbl_msg->wordWrap() ? 2 : 1;
+    lbl_msg->setMinimumHeight(std::max(lbl_msg->minimumHeight(), QFontMetrics(f).lineSpacing() * linhas + 2));
+}
+
+QColor cor_borda_inativa() { return QGuiApplication::palette().color(QPalette::Inactive, QPalette::Window); }
 
 QFrame* painel_nomeado(const QString& nome, QWidget* pai) {
     auto* f = new QFrame(pai);

@@ -16,6 +16,13 @@ void pinta_rotulo(QLabel* rotulo, const QColor& cor, bool negrito);
 void mostra_linha_msg(QLabel* lbl_msg, QTimer& timer, const QString& texto, const QColor& cor, bool negrito);
 // What that timer does: stops itself and hides the message line.
 void esconde_linha_msg(QLabel* lbl_msg, QTimer& timer);
+// Called once when the window is built: the message line keeps its room
+// while hidden, and a long message never widens its row, so showing or
+// hiding a message moves no button under the clerk's pointer.
+void reserva_linha_msg(QLabel* lbl_msg);
+// The system's colour of an inactive window's border, in the colours of the
+// desktop's palette (the background of an inactive window there).
+QColor cor_borda_inativa();
 // A borderless panel carrying the name tests and callers find it by.
 QFrame* painel_nomeado(const QString& nome, QWidget* pai);
 

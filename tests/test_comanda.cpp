@@ -5,8 +5,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTest>
+#include <QApplication>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "sales/u_addpagamento.h"
@@ -471,6 +478,47 @@ TEST_F(FinalizacaoJanela, CancellingTheFinishingDialogLeavesTheOrderOpen) {
     EXPECT_TRUE(msg.isEmpty());
     EXPECT_FALSE(r.fechou);
     espera_aberto_sem_recebtos(id);
+}
+
+// While the finishing dialog is open the order window shows only its left
+// panel: the bottom bar (Imprimir, F8, Gravar, Fechar) and the item grid are
+// hidden, and they come back when the clerk cancels.
+TEST_F(FinalizacaoJanela, FinishingHidesTheBottomBarAndTheItemGridUntilCancelled) {
+    const int id = pedido_aberto();
+    using Visiveis = std::map<std::string, bool>;
+    auto olha = [](TfPedVen* j) {
+        Visiveis v;
+        for (QWidget* w : std::initializer_list<QWidget*>{j->btn_Print, j->btn_Finalizar, j->btn_Gravar, j->btn_close,
+                                                          j->sg1, j->ed_inc, j->st_vl_totalll, j->st_NM_CLIFOR,
+                                                          j->rb_TP_FRETE_ENT, j->cb_DS_FORMA_PAGTO})
+            v[w->objectName().toStdString()] = w->isVisible();
+        return v;
+    };
+    Visiveis antes, durante, depois;
+    abre(id, [&](TfPedVen* j) {
+        j->show();
+        QApplication::processEvents();
+        antes = olha(j);
+        mensagens::fila_modal([&, j](QDialog* d) {
+            durante = olha(j);
+            static_cast<TfComanda*>(d)->FormActivate();
+            static_cast<TfComanda*>(d)->btn_Close->click();
+            return d->result();
+        });
+        fila_pagamento({0, ""});
+        QTest::keyClick(j, Qt::Key_F8);
+        depois = olha(j);
+    });
+    const Visiveis todos{{"btn_Print", true},       {"btn_Finalizar", true},          {"btn_Gravar", true},
+                         {"btn_close", true},       {"sg1", true},                    {"ed_inc", true},
+                         {"st_vl_totalll", true},   {"st_NM_CLIFOR", true},           {"rb_TP_FRETE_ENT", true},
+                         {"cb_DS_FORMA_PAGTO", true}};
+    EXPECT_EQ(antes, todos);
+    EXPECT_EQ(durante, (Visiveis{{"btn_Print", false},     {"btn_Finalizar", false},         {"btn_Gravar", false},
+                                 {"btn_close", false},     {"sg1", false},                   {"ed_inc", false},
+                                 {"st_vl_totalll", false}, {"st_NM_CLIFOR", true},           {"rb_TP_FRETE_ENT", true},
+                                 {"cb_DS_FORMA_PAGTO", true}}));
+    EXPECT_EQ(depois, todos);
 }
 
 TEST_F(FinalizacaoJanela, AFailedWriteIsReportedAndTheOrderStaysOpen) {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
@@ -18,6 +19,7 @@
 
 #include "shell/u_fmmenu.h"
 #include "shell/u_mensagens.h"
+#include "shell/u_visual.h"
 #include "support/base_teste.h"
 
 // ------------------------------------------------------------ colour texts
@@ -525,6 +527,27 @@ TEST_F(Quadros, GridPagesAreThoseOfTheStatementOverEveryFinishedOrder) {
     // No time at all: last, by order number as every tie.
     EXPECT_EQ(celula(4, 0), "       02201");
     EXPECT_EQ(celula(5, 0), "       02200");
+
+// Every other row of the last-sales grid takes the system's inactive-border
+// colour; the rows between keep the grid's own background.
+TEST_F(Quadros, GridRowsAlternateInTheInactiveBorderColour) {
+    cliente(9, "Cliente Bloco");
+    finalizados(6);
+    janela->load_sg1(0, 0, 1, false);
+    ASSERT_EQ(janela->sg1->rowCount(), 6);
+    janela->sg1->setCurrentCell(0, 0);
+    janela->resize(1200, 700);
+    janela->show();
+    QApplication::processEvents();
+    const QImage img = janela->sg1->viewport()->grab().toImage();
+    // The first pixel of the "Total" cell's top-left corner, clear of texts
+    // and icons, on rows 2 to 5 (row 0 is the selected one).
+    const int x = janela->sg1->columnViewportPosition(3) + 1;
+    for (int r = 2; r < 6; ++r) {
+        const QColor fundo = img.pixelColor(x, janela->sg1->rowViewportPosition(r) + 1);
+        EXPECT_EQ(fundo, r % 2 ? cor_borda_inativa() : janela->sg1->palette().color(QPalette::Base)) << "row " << r;
+    }
+    EXPECT_NE(cor_borda_inativa(), janela->sg1->palette().color(QPalette::Base));
 }
 
 TEST_F(Quadros, SignedInScreenShowsBoardAndGridPicture) {
