@@ -272,6 +272,151 @@ def ultima(t):
     t.retangulo(11.0, 3.5, 13.0, 12.5, AZUL_ESC)
 
 
+def editar(t):
+    folha(t)
+    t.linha(5.5, 13.0, 13.5, 5.0, 2.6, LARANJA)
+    t.linha(12.6, 5.9, 13.8, 4.7, 2.6, VERMELHO)
+    t.poligono([(3.6, 14.9), (4.4, 11.9), (6.6, 14.1)], CINZA)
+
+
+def cadeado(t):
+    t.anel(8.0, 7.0, 2.4, 3.8, CINZA, 180, 360)
+    t.retangulo(4.2, 6.8, 5.6, 8.5, CINZA)
+    t.retangulo(10.4, 6.8, 11.8, 8.5, CINZA)
+    t.retangulo(2.5, 8.0, 13.5, 15.0, AMARELO, 1.0)
+    t.circulo(8.0, 10.8, 1.2, cor('5a4a10'))
+    t.retangulo(7.5, 11.0, 8.5, 13.4, cor('5a4a10'))
+
+
+def confirmar(t):
+    t.linha(2.2, 8.6, 6.2, 12.8, 2.8, VERDE)
+    t.linha(6.2, 12.8, 13.8, 3.8, 2.8, VERDE)
+
+
+def pessoa(t, c=AZUL):
+    t.circulo(6.5, 4.8, 3.0, c)
+    t.poligono([(1.0, 15.0), (1.6, 11.0), (4.0, 8.8), (9.0, 8.8), (11.4, 11.0), (12.0, 15.0)], c)
+
+
+def mais(t, cx=12.0, cy=12.0, r=3.8, c=VERDE):
+    t.circulo(cx, cy, r, BRANCO)
+    t.circulo(cx, cy, r - 0.6, c)
+    t.linha(cx - r + 1.6, cy, cx + r - 1.6, cy, 1.4, BRANCO)
+    t.linha(cx, cy - r + 1.6, cx, cy + r - 1.6, 1.4, BRANCO)
+
+
+def novo_cliente(t):
+    pessoa(t)
+    mais(t)
+
+
+def cadastrar_cliente(t):
+    pessoa(t, AZUL_ESC)
+    mais(t, c=LARANJA)
+
+
+def cancelar_venda(t):
+    folha(t)
+    t.circulo(10.5, 10.5, 5.0, BRANCO)
+    t.anel(10.5, 10.5, 3.0, 4.5, VERMELHO)
+    t.linha(8.0, 13.0, 13.0, 8.0, 1.5, VERMELHO)
+
+
+def excluir(t):
+    t.linha(3.5, 3.5, 12.5, 12.5, 3.0, VERMELHO)
+    t.linha(12.5, 3.5, 3.5, 12.5, 3.0, VERMELHO)
+
+
+def ajuda(t):
+    t.circulo(8.0, 8.0, 7.2, AZUL)
+    t.anel(8.0, 6.0, 1.6, 3.2, BRANCO, 170, 80)
+    t.linha(9.9, 7.8, 8.0, 9.2, 1.6, BRANCO)
+    t.linha(8.0, 9.0, 8.0, 10.0, 1.6, BRANCO)
+    t.circulo(8.0, 12.4, 1.1, BRANCO)
+
+
+def imprimir(t):
+    t.retangulo(4.0, 1.0, 12.0, 6.0, BRANCO)
+    t.retangulo(4.0, 1.0, 12.0, 1.8, CINZA)
+    t.retangulo(1.0, 5.5, 15.0, 12.0, CINZA, 1.2)
+    t.circulo(12.6, 7.6, 0.7, VERDE)
+    t.retangulo(4.0, 9.5, 12.0, 15.0, BRANCO)
+    t.retangulo(4.0, 9.5, 12.0, 15.0, cor('c9d0d8', 90))
+    for y in (11.5, 13.3):
+        t.linha(5.5, y, 10.5, y, 0.8, CINZA)
+
+
+def telefone(t, c=VERDE):
+    t.poligono([(2.0, 3.5), (5.0, 1.5), (7.2, 5.0), (5.4, 6.6), (9.4, 10.6), (11.0, 8.8),
+                (14.5, 11.0), (12.5, 14.0), (10.0, 14.5), (5.0, 11.0), (1.5, 6.0)], c)
+
+
+def envelope(t, c=AZUL):
+    t.retangulo(1.0, 3.5, 15.0, 12.5, c, 0.8)
+    t.linha(1.8, 4.4, 8.0, 9.0, 1.3, BRANCO)
+    t.linha(14.2, 4.4, 8.0, 9.0, 1.3, BRANCO)
+
+
+def casa(t, c=LARANJA):
+    t.poligono([(8.0, 1.2), (15.2, 7.8), (13.0, 7.8), (13.0, 14.8), (3.0, 14.8), (3.0, 7.8), (0.8, 7.8)], c)
+    t.retangulo(6.6, 9.8, 9.4, 14.8, BRANCO)
+
+
+def com_mais(f):
+    def d(t):
+        f(t)
+        mais(t)
+    return d
+
+
+def adicionar(t):
+    mais(t, 8.0, 8.0, 7.2)
+
+
+def lupa(t):
+    t.anel(6.5, 6.5, 3.2, 5.0, AZUL_ESC)
+    t.circulo(6.5, 6.5, 3.2, cor('cfe3f7'))
+    t.linha(10.2, 10.2, 14.5, 14.5, 2.6, AZUL_ESC)
+
+
+def fechar(t):
+    t.retangulo(1.5, 1.5, 8.5, 14.5, CINZA, 0.6)
+    t.retangulo(2.8, 2.8, 8.5, 13.2, CINZA_CLARO)
+    t.linha(6.5, 8.0, 12.0, 8.0, 2.0, VERMELHO)
+    t.poligono([(15.2, 8.0), (11.4, 4.4), (11.4, 11.6)], VERMELHO)
+
+
+def ativo(t):
+    t.circulo(8.0, 8.0, 7.0, VERDE)
+    t.linha(4.6, 8.3, 7.0, 10.8, 2.0, BRANCO)
+    t.linha(7.0, 10.8, 11.6, 5.4, 2.0, BRANCO)
+
+
+def ativo_apagado(t):
+    t.anel(8.0, 8.0, 5.6, 7.0, cor('8fc79c'))
+    t.linha(4.6, 8.3, 7.0, 10.8, 2.0, cor('8fc79c'))
+    t.linha(7.0, 10.8, 11.6, 5.4, 2.0, cor('8fc79c'))
+
+
+def inativo(t):
+    t.circulo(8.0, 8.0, 7.0, VERMELHO)
+    t.retangulo(3.8, 6.8, 12.2, 9.2, BRANCO)
+
+
+def inativo_apagado(t):
+    t.anel(8.0, 8.0, 5.6, 7.0, cor('e6a29b'))
+    t.retangulo(3.8, 6.8, 12.2, 9.2, cor('e6a29b'))
+
+
+def escolher_item(t):
+    t.retangulo(1.0, 1.5, 15.0, 14.5, CINZA, 0.8)
+    t.retangulo(2.0, 2.5, 14.0, 13.5, BRANCO)
+    t.retangulo(2.0, 6.3, 14.0, 9.7, cor('c8ddf5'))
+    for y in (4.4, 8.0, 11.6):
+        t.circulo(4.0, y, 0.9, AZUL)
+        t.linha(6.0, y, 12.5, y, 1.0, CINZA)
+
+
 def desenha(caminho, tamanho, f, grade=16):
     t = Tela(tamanho, tamanho, tamanho / grade)
     f(t)
@@ -337,10 +482,15 @@ def main():
     arquivos = []
     gerais = {0: livro, 2: atualizar, 9: sair_conta, 11: engrenagem, 15: chave, 21: balao, 53: folha,
               59: sair, 60: engrenagem, 120: sobre, 128: sacola, 129: versao, 132: caminhao,
-              135: aguardando_envio, 136: enviado}
+              135: aguardando_envio, 136: enviado,
+              1: editar, 7: cadeado, 16: confirmar, 17: novo_cliente, 37: cancelar_venda, 38: excluir,
+              43: ajuda, 61: imprimir, 69: cadastrar_cliente, 86: telefone, 87: envelope, 88: casa,
+              89: com_mais(telefone), 90: com_mais(envelope), 91: com_mais(casa), 92: adicionar, 93: lupa,
+              94: fechar, 124: ativo, 125: ativo_apagado, 126: inativo, 127: inativo_apagado,
+              130: escolher_item}
     for i, f in sorted(gerais.items()):
         arquivos.append(desenha('16/%d.png' % i, 16, f))
-    for i, f in sorted({128: sacola, 132: caminhao, 140: relatorios}.items()):
+    for i, f in sorted({120: sobre, 128: sacola, 129: versao, 132: caminhao, 140: relatorios}.items()):
         arquivos.append(desenha('32/%d.png' % i, 32, f))
     arquivos.append(desenha('il_ico_1.png', 24, sacola))
     arquivos.append(desenha('il_ico_2.png', 24, caminhao))

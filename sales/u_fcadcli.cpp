@@ -402,7 +402,7 @@ TfCadCli::TfCadCli(QWidget* dono) : QDialog(dono) {
     auto* barra = new QHBoxLayout();
     btn_Ajuda = new QToolButton(this);
     btn_Ajuda->setObjectName("btn_Ajuda");
-    btn_Ajuda->setText("?");
+    btn_Ajuda->setIcon(icone_geral_16(43));
     lbl_msg = new QLabel(this);
     lbl_msg->setObjectName("lbl_msg");
     lbl_msg->setWordWrap(true);

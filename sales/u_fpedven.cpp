@@ -103,21 +103,21 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     menu_principal = new QMenuBar(this);
     mnu_arq = menu_principal->addMenu("&Arquivo");
     mnu_arq->setObjectName("mnu_arq");
-    auto acao = [this](const char* nome, const QString& texto, const QKeySequence& atalho) {
-        auto* a = new QAction(texto, this);
+    auto acao = [this](const char* nome, const QString& texto, const QKeySequence& atalho, int imagem) {
+        auto* a = new QAction(icone_geral_16(imagem), texto, this);
         a->setObjectName(nome);
         if (!atalho.isEmpty()) a->setShortcut(atalho);
         mnu_arq->addAction(a);
         return a;
     };
-    mnu_arq_print = acao("mnu_arq_print", "Im&primir", QKeySequence(Qt::CTRL | Qt::Key_P));
-    mnu_arq_fin = acao("mnu_arq_fin", "Finali&zar venda", QKeySequence(Qt::Key_F8));
+    mnu_arq_print = acao("mnu_arq_print", "Im&primir", QKeySequence(Qt::CTRL | Qt::Key_P), 61);
+    mnu_arq_fin = acao("mnu_arq_fin", "Finali&zar venda", QKeySequence(Qt::Key_F8), 16);
     N2 = mnu_arq->addSeparator();
     N2->setObjectName("N2");
-    mnu_arq_cancel = acao("mnu_arq_cancel", "Cancelar venda", QKeySequence(Qt::CTRL | Qt::Key_X));
+    mnu_arq_cancel = acao("mnu_arq_cancel", "Cancelar venda", QKeySequence(Qt::CTRL | Qt::Key_X), 37);
     N1 = mnu_arq->addSeparator();
     N1->setObjectName("N1");
-    mnu_arq_quit = acao("mnu_arq_quit", "Fecha&r          ESC", QKeySequence());
+    mnu_arq_quit = acao("mnu_arq_quit", "Fecha&r          ESC", QKeySequence(), 94);
 
     auto* raiz = new QVBoxLayout(this);
     raiz->setContentsMargins(6, 4, 6, 4);
@@ -389,7 +389,7 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     barra->setContentsMargins(0, 0, 0, 0);
     btn_Ajuda = new QToolButton(this);
     btn_Ajuda->setObjectName("btn_Ajuda");
-    btn_Ajuda->setText("?");
+    btn_Ajuda->setIcon(icone_geral_16(43));
     lbl_msg = rotulo("lbl_msg", QString(), this);
     lbl_msg->setWordWrap(true);
     pinta_rotulo(lbl_msg, COR_ERRO, true);
@@ -998,6 +998,7 @@ void TfPedVen::ed_incButtonClick() {
             TfProdServSel escolha(this);
             fProdServSel = &escolha;
             escolha.setWindowTitle("SELECIONE O ITEM");
+            escolha.setWindowIcon(icone_geral_16(130));
             escolha.move(x() + 4, y() + 94);
             ps_itens.clear();
             for (const auto& a : achados) ps_itens.push_back({a.id_prodserv, a.nm_prodserv_s, a.vl_venda});
@@ -1055,6 +1056,7 @@ void TfPedVen::sg1DblClick() {
     TfPedVenItem dialogo(this);
     fPedVenItem = &dialogo;
     dialogo.setWindowTitle("EDITAR ITEM NA VENDA");
+    dialogo.setWindowIcon(icone_geral_16(1));
     dialogo.move(x() + 407, y() + 65);
 
     const dados_itens& it = ar_itens[indice];

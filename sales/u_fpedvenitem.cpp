@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <charconv>
 
+#include "shell/u_icones.h"
 #include "shell/u_dm.h"
 #include "shell/u_visual.h"
 #include "shell/u_formatadores.h"
@@ -139,11 +140,13 @@ TfPedVenItem::TfPedVenItem(QWidget* dono) : QDialog(dono) {
     auto* barra = new QHBoxLayout();
     btn_Ajuda = new QToolButton(this);
     btn_Ajuda->setObjectName("btn_Ajuda");
-    btn_Ajuda->setText("?");
+    btn_Ajuda->setIcon(icone_geral_16(43));
     btn_Confirma = new QPushButton("Confirm&ar", this);
+    btn_Confirma->setIcon(icone_geral_16(16));
     btn_Confirma->setObjectName("btn_Confirma");
     btn_Confirma->setDefault(true);
     btn_close = new QPushButton("Cancela&r", this);
+    btn_close->setIcon(icone_geral_16(94));
     btn_close->setObjectName("btn_close");
     btn_close->setAutoDefault(false);
     barra->addWidget(btn_Ajuda);

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "shell/u_icones.h"
 #include "shell/u_funcoes.h"
 #include "shell/u_visual.h"
 
@@ -39,13 +40,15 @@ TfProdServSel::TfProdServSel(QWidget* dono) : QDialog(dono) {
     auto* barra = new QHBoxLayout();
     btn_Ajuda = new QToolButton(this);
     btn_Ajuda->setObjectName("btn_Ajuda");
-    btn_Ajuda->setText("?");
+    btn_Ajuda->setIcon(icone_geral_16(43));
     lbl_msg = new QLabel(this);
     lbl_msg->setObjectName("lbl_msg");
     btn_Confirma = new QPushButton("Selecion&ar", this);
+    btn_Confirma->setIcon(icone_geral_16(16));
     btn_Confirma->setObjectName("btn_Confirma");
     btn_Confirma->setDefault(true);
     btn_close = new QPushButton("Cancela&r", this);
+    btn_close->setIcon(icone_geral_16(94));
     btn_close->setObjectName("btn_close");
     btn_close->setAutoDefault(false);
     barra->addWidget(btn_Ajuda);

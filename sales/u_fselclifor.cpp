@@ -110,13 +110,13 @@ TfSelCliFor::TfSelCliFor(QWidget* dono) : QDialog(dono) {
 
     menu_principal = new QMenuBar(this);
     mnu_opcoes = menu_principal->addMenu("&Opções");
-    mnu_cadnew_clifor = new QAction("Cadastrar &novo cliente/fornecedor", this);
+    mnu_cadnew_clifor = new QAction(icone_geral_16(17), "Cadastrar &novo cliente/fornecedor", this);
     mnu_cadnew_clifor->setObjectName("mnu_cadnew_clifor");
     mnu_cadnew_clifor->setShortcut(QKeySequence(Qt::ALT | Qt::Key_N));
     N1 = new QAction(this);
     N1->setObjectName("N1");
     N1->setSeparator(true);
-    mnu_cancelar = new QAction("Cancela&r", this);
+    mnu_cancelar = new QAction(icone_geral_16(94), "Cancela&r", this);
     mnu_cancelar->setObjectName("mnu_cancelar");
     mnu_opcoes->addAction(mnu_cadnew_clifor);
     mnu_opcoes->addAction(N1);
@@ -176,7 +176,7 @@ TfSelCliFor::TfSelCliFor(QWidget* dono) : QDialog(dono) {
     lbl_qt_regs = new QLabel("Nenhum cliente encontrado", pn_Bottom);
     lbl_qt_regs->setObjectName("lbl_qt_regs");
     pinta_rotulo(lbl_qt_regs, COR_TEAL, false);
-    BitBtn1 = new QPushButton("Cadastrar &novo...", pn_Bottom);
+    BitBtn1 = new QPushButton(icone_geral_16(69), "Cadastrar &novo...", pn_Bottom);
     BitBtn1->setObjectName("BitBtn1");
     BitBtn1->setToolTip(" Cadastrar um novo paciente (Alt+N) ");
     BitBtn1->setAutoDefault(false);
@@ -191,14 +191,16 @@ TfSelCliFor::TfSelCliFor(QWidget* dono) : QDialog(dono) {
     auto* barra = new QHBoxLayout();
     btn_Ajuda = new QToolButton(this);
     btn_Ajuda->setObjectName("btn_Ajuda");
-    btn_Ajuda->setText("?");
+    btn_Ajuda->setIcon(icone_geral_16(43));
     lbl_msg = new QLabel(this);
     lbl_msg->setObjectName("lbl_msg");
     lbl_msg->setWordWrap(true);
     btn_Confirma = new QPushButton("Selecion&ar", this);
+    btn_Confirma->setIcon(icone_geral_16(16));
     btn_Confirma->setObjectName("btn_Confirma");
     btn_Confirma->setDefault(true);
     btn_close = new QPushButton("Cancela&r", this);
+    btn_close->setIcon(icone_geral_16(94));
     btn_close->setObjectName("btn_close");
     btn_close->setAutoDefault(false);
     barra->addWidget(btn_Ajuda);

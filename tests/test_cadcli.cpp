@@ -15,13 +15,18 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QTest>
+#include <QImage>
+#include <QAction>
 #include <functional>
 #include <nlohmann/json.hpp>
 
 #include "platform/u_dispositivo.h"
 #include "sales/u_fcadcli.h"
 #include "sales/u_novoclifor.h"
+#include "shell/u_icones.h"
 #include "shell/u_mensagens.h"
+#include "support/cabe_texto.h"
 #include "support/base_teste.h"
 #include "support/servidor_web.h"
 #include "support/sementes_vendas.h"
@@ -648,7 +653,10 @@ TEST_F(CadCli, TheSearchOffersRegistrationAndCancelStoresNothing) {
     EXPECT_EQ(web->conta("cadCliFor.php"), 0u);
 }
 
-TEST_F(CadCli, PictureOfTheWindow) {
+// A loaded customer as the clerk sees it: each row's fields inside the
+// window, every row, add, delete and state button with its picture, the
+// texts whole; the state pictures follow the clerk's click.
+TEST_F(CadCli, LoadedWindowShowsItsRowsWithTheirPictures) {
     ojson d = ojson::parse(json_clifor_novo(1).toStdString());
     d["NM_CLIFOR"] = "Ana Souza";
     d["NM_CLIFOR_PREF"] = "Aninha";
@@ -671,8 +679,52 @@ TEST_F(CadCli, PictureOfTheWindow) {
     auto j = abre(QString::fromStdString(d.dump()));
     j->show();
     QApplication::processEvents();
-    const QString arquivo = QDir(ZIRMO_BINARY_DIR).filePath("janela_cadcli.png");
-    ASSERT_TRUE(j->grab().save(arquivo));
+
+    const QRect janela = j->rect();
+    for (const char* nome : {"ed_NR_TELEFONE_0", "ed_NR_TELEFONE_1", "ed_DS_EMAIL_0", "ed_DS_CEP_0",
+                             "ed_DS_LOGRADOURO_0", "ed_ID_CIDADE_0", "ed_DS_MARCADOR_ENDE_0", "btn_Confirma",
+                             "btn_close"}) {
+        auto* w = j->findChild<QWidget*>(nome);
+        ASSERT_NE(w, nullptr) << nome;
+        EXPECT_TRUE(w->isVisible()) << nome;
+        EXPECT_TRUE(janela.contains(QRect(w->mapTo(j.get(), QPoint(0, 0)), w->size()))) << nome;
+    }
+    EXPECT_EQ(j->findChild<QLineEdit*>("ed_DS_LOGRADOURO_0")->text(), "Rua das Flores");
+
+    auto imagem = [](const QIcon& i) { return i.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32); };
+    auto figura = [&](const char* nome) -> QImage {
+        if (auto* b = j->findChild<QAbstractButton*>(nome)) return imagem(b->icon());
+        if (auto* l = j->findChild<QLabel*>(nome)) return l->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        ADD_FAILURE() << "no control " << nome;
+        return {};
+    };
+    auto confere = [&](std::initializer_list<std::pair<const char*, int>> casos) {
+        for (const auto& [nome, indice] : casos) {
+            const QImage esperada = imagem(icone_geral_16(indice));
+            ASSERT_FALSE(esperada.isNull()) << indice;
+            bool desenhada = false;
+            for (int y = 0; y < 16 && !desenhada; ++y)
+                for (int x = 0; x < 16 && !desenhada; ++x) desenhada = esperada.pixelColor(x, y).alpha() > 0;
+            EXPECT_TRUE(desenhada) << "image " << indice;
+            EXPECT_EQ(figura(nome), esperada) << nome << " image " << indice;
+        }
+    };
+    confere({{"icoTel_0", 86}, {"icoTel_1", 86}, {"btn_del_tel_0", 38}, {"icoMail_0", 87}, {"btn_del_mail_0", 38},
+             {"icoEnde_0", 88}, {"bt_fillende_0", 93}, {"btn_del_ende_0", 38}, {"btn_add_tel", 92},
+             {"btn_add_mail", 92}, {"btn_add_ende", 92}, {"btn_ati", 124}, {"btn_ina", 127}, {"btn_Ajuda", 43}});
+    EXPECT_EQ(imagem(j->mnu_opt_atina->icon()), imagem(icone_geral_16(125)));
+    EXPECT_TRUE(textos_cortados(j.get()).isEmpty()) << textos_cortados(j.get()).join("\n").toStdString();
+
+    QTest::mouseClick(j->btn_ina, Qt::LeftButton);
+    EXPECT_TRUE(j->btn_ina->isChecked());
+    confere({{"btn_ati", 125}, {"btn_ina", 126}});
+    EXPECT_EQ(imagem(j->mnu_opt_atina->icon()), imagem(icone_geral_16(124)));
+    EXPECT_EQ(j->mnu_opt_atina->text(), "Ativar este cliente");
+
+    // With its only e-mail row deleted the add button shows its own picture.
+    QTest::mouseClick(j->findChild<QAbstractButton*>("btn_del_mail_0"), Qt::LeftButton);
+    QApplication::processEvents();
+    confere({{"btn_add_mail", 90}, {"btn_add_tel", 92}});
 }
 
 }  // namespace

@@ -527,6 +527,7 @@ TEST_F(Quadros, GridPagesAreThoseOfTheStatementOverEveryFinishedOrder) {
     // No time at all: last, by order number as every tie.
     EXPECT_EQ(celula(4, 0), "       02201");
     EXPECT_EQ(celula(5, 0), "       02200");
+}
 
 // Every other row of the last-sales grid takes the system's inactive-border
 // colour; the rows between keep the grid's own background.

@@ -1,0 +1,108 @@
+#include "support/cabe_texto.h"
+
+#include <QAbstractButton>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStyle>
+#include <QTableWidget>
+
+namespace {
+
+// The caption as drawn: a single "&" marks the accelerator and takes no room.
+QString sem_acelerador(QString t) {
+    t.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    t.remove(QChar(u'&'));
+    t.replace(QChar(u'\x01'), QChar(u'&'));
+    return t;
+}
+
+QString nome(const QWidget* w) {
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
+}  // namespace
+
+QString rotulo_cortado(const QLabel* l) {
+    if (l->text().isEmpty() || !l->isVisible()) return {};
+    const int m = l->margin();
+    QRect r = l->contentsRect().adjusted(m, m, -m, -m);
+    if (l->indent() > 0) r.adjust(l->indent(), 0, 0, 0);
+    const QString t = sem_acelerador(l->text());
+    const int flags = static_cast<int>(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine);
+    const QRect precisa = l->fontMetrics().boundingRect(r, flags, t);
+    if (precisa.width() <= r.width() && precisa.height() <= r.height()) return {};
+    return QStringLiteral("%1 \"%2\" needs %3x%4, has %5x%6")
+        .arg(nome(l), l->text())
+        .arg(precisa.width())
+        .arg(precisa.height())
+        .arg(r.width())
+        .arg(r.height());
+}
+
+QString botao_cortado(const QAbstractButton* b) {
+    if (b->text().isEmpty() || !b->isVisible()) return {};
+    const QStyle* s = b->style();
+    int precisa = b->fontMetrics().horizontalAdvance(sem_acelerador(b->text()));
+    if (!b->icon().isNull()) precisa += b->iconSize().width() + 4;
+    precisa += 2 * s->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) +
+               2 * s->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+    if (precisa <= b->width()) return {};
+    return QStringLiteral("%1 \"%2\" needs %3, has %4").arg(nome(b), b->text()).arg(precisa).arg(b->width());
+}
+
+QStringList celulas_cortadas(const QTableWidget* t) {
+    QStringList r;
+    if (!t->isVisible()) return r;
+    // The item view leaves this margin on both sides of a cell's text.
+    const int margem = t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1;
+    for (int c = 0; c < t->columnCount(); ++c) {
+        if (t->isColumnHidden(c)) continue;
+        const int largura = t->columnWidth(c);
+        if (t->horizontalHeader()->isVisible()) {
+            if (const QTableWidgetItem* h = t->horizontalHeaderItem(c)) {
+                const QFontMetrics fm(t->horizontalHeader()->font());
+                const int precisa = fm.horizontalAdvance(h->text()) +
+                                    2 * t->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, t);
+                if (precisa > largura)
+                    r << QStringLiteral("%1 title %2 \"%3\" needs %4, has %5")
+                             .arg(nome(t))
+                             .arg(c)
+                             .arg(h->text())
+                             .arg(precisa)
+                             .arg(largura);
+            }
+        }
+        for (int l = 0; l < t->rowCount(); ++l) {
+            const QTableWidgetItem* i = t->item(l, c);
+            if (!i || i->text().isEmpty()) continue;
+            const QFontMetrics fm(i->data(Qt::FontRole).isValid() ? i->font() : t->font());
+            const int precisa = fm.horizontalAdvance(i->text()) + 2 * margem;
+            if (precisa > largura)
+                r << QStringLiteral("%1 cell %2,%3 \"%4\" needs %5, has %6")
+                         .arg(nome(t))
+                         .arg(l)
+                         .arg(c)
+                         .arg(i->text())
+                         .arg(precisa)
+                         .arg(largura);
+        }
+    }
+    return r;
+}
+
+QStringList textos_cortados(const QWidget* janela) {
+    QStringList r;
+    for (const QLabel* l : janela->findChildren<QLabel*>()) {
+        const QString c = rotulo_cortado(l);
+        if (!c.isEmpty()) r << c;
+    }
+    for (const QAbstractButton* b : janela->findChildren<QAbstractButton*>()) {
+        // Radio buttons and check boxes size themselves to their text.
+        if (!b->inherits("QPushButton") && !b->inherits("QToolButton")) continue;
+        const QString c = botao_cortado(b);
+        if (!c.isEmpty()) r << c;
+    }
+    for (const QTableWidget* t : janela->findChildren<QTableWidget*>()) r << celulas_cortadas(t);
+    return r;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Whether a control shows its whole text with the font it has: labels
+// against their contents rectangle, buttons against their width, grid cells
+// and titles against their column.
+#include <QString>
+#include <QStringList>
+
+class QAbstractButton;
+class QLabel;
+class QTableWidget;
+class QWidget;
+
+// Empty when the label's text fits, else what is cut.
+QString rotulo_cortado(const QLabel* l);
+// Empty when the button's caption (and picture) fit, else what is cut.
+QString botao_cortado(const QAbstractButton* b);
+// One entry per cell or column title that does not fit.
+QStringList celulas_cortadas(const QTableWidget* t);
+// Every visible label and button with a text inside `janela`, and the cells
+// of every visible grid: one entry per text that does not fit.
+QStringList textos_cortados(const QWidget* janela);
