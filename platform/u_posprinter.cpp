@@ -26,7 +26,10 @@ constexpr char GS = 0x1D;
 constexpr char LF = 0x0A;
 
 constexpr int tempo_conexao_ms = 5000;
-constexpr int tempo_envio_s = 30;
+// A port that takes no byte for this long (a printer switched off, out of
+// paper or unplugged, a line nobody reads) fails the print instead of
+// freezing the program.
+constexpr int tempo_envio_ms = 5000;
 
 // Dots per character of the normal font; the paper's printable width in dots
 // follows from the normal font's columns.
@@ -162,12 +165,30 @@ std::string erro_sistema(const std::string& texto, int erro) {
     return texto + ": " + std::strerror(erro);
 }
 
-// Writes everything, retrying on interruptions and short writes.
+// Writes everything, retrying on interruptions and short writes. The port is
+// non-blocking: a wait for room that lasts tempo_envio_ms fails with
+// ETIMEDOUT.
 bool escrever_tudo(int fd, bool socket, const char* dados, size_t n, int& erro) {
     while (n > 0) {
         const ssize_t k = socket ? ::send(fd, dados, n, MSG_NOSIGNAL) : ::write(fd, dados, n);
         if (k < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd p{fd, POLLOUT, 0};
+                int r;
+                do r = ::poll(&p, 1, tempo_envio_ms);
+                while (r < 0 && errno == EINTR);
+                if (r == 0) {
+                    erro = ETIMEDOUT;
+                    return false;
+                }
+                if (r < 0) {
+                    erro = errno;
+                    return false;
+                }
+                // POLLERR or POLLHUP: the next write says what went wrong.
+                continue;
+            }
             erro = errno;
             return false;
         }
@@ -175,6 +196,12 @@ bool escrever_tudo(int fd, bool socket, const char* dados, size_t n, int& erro) 
         n -= static_cast<size_t>(k);
     }
     return true;
+}
+
+// Bytes a terminal still holds for a port that stopped taking them would
+// keep close() waiting for them to drain.
+void descartar_pendentes(int fd) {
+    if (fd >= 0 && ::isatty(fd)) ::tcflush(fd, TCOFLUSH);
 }
 
 struct Destino {
@@ -285,17 +312,16 @@ int abrir_tcp(const Destino& destino, std::string& erro) {
                             ultimo_erro);
         return -1;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    timeval t{tempo_envio_s, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t);
+    // Left non-blocking: escrever_tudo bounds every wait.
     return fd;
 }
 
 int abrir_arquivo(const std::string& caminho, std::string& erro) {
     // Never create files under /dev: a missing printer must fail, not turn
     // into a regular file where the device should be.
-    int flags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC;
+    // Non-blocking, so opening never waits either: a pipe nobody reads
+    // fails at once, a serial port does not wait for its carrier.
+    int flags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
     if (caminho.rfind("/dev/", 0) != 0) flags |= O_CREAT;
     const int fd = ::open(caminho.c_str(), flags, 0644);
     if (fd < 0) {
@@ -303,11 +329,18 @@ int abrir_arquivo(const std::string& caminho, std::string& erro) {
         return -1;
     }
     if (::isatty(fd)) {
-        // A terminal would turn line feeds into CR LF and mangle raster data.
+        // A terminal in its default mode would turn line feeds into CR LF and
+        // mangle commands and raster data: raw, no input or output
+        // processing, modem lines ignored. The port's speed is kept.
         termios t{};
         if (::tcgetattr(fd, &t) == 0) {
             ::cfmakeraw(&t);
-            ::tcsetattr(fd, TCSANOW, &t);
+            t.c_cflag |= CLOCAL | CREAD;
+            if (::tcsetattr(fd, TCSANOW, &t) != 0) {
+                erro = erro_sistema("Não foi possível configurar a porta \"" + caminho + "\"", errno);
+                ::close(fd);
+                return -1;
+            }
         }
     }
     return fd;
@@ -645,9 +678,11 @@ struct PosPrinter::Estado {
             const int f = abrir_porta(destino, msg);
             if (f < 0) throw PosPrinterErro(msg);
             const bool ok = escrever_tudo(f, destino.tcp, dados.data(), dados.size(), erro);
+            if (!ok) descartar_pendentes(f);
             ::close(f);
             if (!ok) throw PosPrinterErro(erro_sistema("Falha ao enviar para a impressora", erro));
         } else if (!escrever_tudo(fd, destino.tcp, dados.data(), dados.size(), erro)) {
+            descartar_pendentes(fd);
             throw PosPrinterErro(erro_sistema("Falha ao enviar para a impressora", erro));
         }
         if (!arq_log.empty()) {

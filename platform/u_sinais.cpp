@@ -27,6 +27,10 @@ void encerra_por_sinal() {
         char buf[16];
         while (::read(par_sinal[1], buf, sizeof buf) == static_cast<ssize_t>(sizeof buf)) {}
         QCoreApplication::quit();
+        // Before the main loop runs (the start-up message about the
+        // database) quit() is ignored: end every loop running, the
+        // message's own included.
+        QCoreApplication::exit(0);
     });
     struct sigaction sa {};
     sa.sa_handler = ao_sinal;

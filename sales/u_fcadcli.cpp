@@ -33,6 +33,7 @@
 #include "shell/u_formatadores.h"
 #include "shell/u_funcoes.h"
 #include "shell/u_icones.h"
+#include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
 #include "shell/u_visual.h"
 #include "shell/u_web.h"
@@ -101,20 +102,12 @@ QString minusculas_ascii(const QString& s) {
     return r;
 }
 
-// City suggestion pattern: blanks become wildcards; the typed LIKE
-// wildcards and the escape character are taken literally.
+// City suggestion pattern: blanks become wildcards, and so do a typed "%"
+// and "_"; the text still goes to the database as a parameter.
 QString padrao_cidade(const QString& texto) {
-    QString r = QStringLiteral("%");
-    for (QChar c : texto) {
-        if (c == u' ') {
-            r += u'%';
-            continue;
-        }
-        if (c == u'%' || c == u'_' || c == u'\\') r += u'\\';
-        r += c;
-    }
-    r += u'%';
-    return r;
+    QString r = texto;
+    r.replace(u' ', u'%');
+    return QStringLiteral("%") + r + QStringLiteral("%");
 }
 
 struct FechaConexao {
@@ -1027,6 +1020,16 @@ void TfCadCli::btn_ConfirmaClick() {
 
     // Identity and probe.
     identidade_web id = le_identidade_estacao();
+    {
+        // A station id that is not a whole number is an installation fault:
+        // it ends the event in the error box rather than posting station 0.
+        const QString texto = le_ini("InfoDispositivo", "ID_UNIDADE_ESTACAO", "0");
+        bool ok = false;
+        id.id_unidade_estacao = texto.trimmed().toInt(&ok);
+        if (!ok)
+            throw std::runtime_error(
+                QStringLiteral("'%1' não é um valor inteiro válido (ID_UNIDADE_ESTACAO)").arg(texto).toStdString());
+    }
     if (!verifica_conexao_web()) {
         msg = QStringLiteral("Sem conexão web. Tente novamente mais tarde");
         return termina_com_erro();
@@ -1275,7 +1278,7 @@ void TfCadCli::Timer5Timer() {
     dm->MySQL1.Close();
     dm->MySQL1.SQL(
         "SELECT C.DS_CIDADE, E.DS_ESTADO FROM CIDADE C INNER JOIN ESTADO E ON C.ID_ESTADO = E.ID_ESTADO WHERE "
-        "(C.DS_CIDADE || E.DS_ESTADO LIKE (:PADRAO) ESCAPE '\\')");
+        "(C.DS_CIDADE || E.DS_ESTADO LIKE (:PADRAO))");
     dm->MySQL1.bind_texto("PADRAO", padrao_cidade(texto));
     dm->MySQL1.Open();
     if (dm->MySQL1.eof()) {

@@ -175,7 +175,7 @@ TfPedVenItem::TfPedVenItem(QWidget* dono) : QDialog(dono) {
         } fecha;
         dm->MySQL3.SQL(
             "SELECT CAST(COALESCE((SELECT PU1.DS_PARAMETRO_USR FROM PARAMETRO_USR PU1 WHERE PU1.OP_PARAMETRO_USR = "
-            "'opVlAuto' AND PU1.ID_USUARIO_UNIDADE = :IDUU),'2') AS INTEGER) AS opVlAuto FROM RDB$DATABASE;");
+            "'op_ValAuto' AND PU1.ID_USUARIO_UNIDADE = :IDUU),'2') AS INTEGER) AS opVlAuto FROM RDB$DATABASE;");
         dm->MySQL3.bind_int("IDUU", id_usuario_logado);
         dm->MySQL3.Open();
         pvi_op_vl_auto = dm->MySQL3.eof() ? 2 : dm->MySQL3.campo_int("OPVLAUTO");

@@ -23,7 +23,8 @@ extern TfPedVenItem* fPedVenItem;
 class TfPedVenItem : public QDialog {
     Q_OBJECT
 public:
-    // Reads the signed-in user's money-entry option ("opVlAuto", 2 when the
+    // Reads the signed-in user's money-entry option ("op_ValAuto", the key the
+    // configuration window and the web service store; 2 when the
     // user has none) into pvi_op_vl_auto and sets the money edits up for
     // it. A database error propagates.
     explicit TfPedVenItem(QWidget* dono = nullptr);

@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
     traducoes_qt_ptbr();
 
     dm = new Tdm(&app);
+    // The message about a missing database must give way to a shutdown too.
+    dm->antes_aviso_sem_base = encerra_por_sinal;
     const bool base_ok = dm->DataModuleCreate();
     encerra_por_sinal();
 

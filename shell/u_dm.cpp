@@ -298,6 +298,7 @@ bool Tdm::DataModuleCreate() {
             ok = false;
         }
         if (!ok) {
+            if (antes_aviso_sem_base) antes_aviso_sem_base();
             mensagens::mostra_aviso(nullptr, QString::fromUtf8(MSG_SEM_BASE));
             try { desconectaire(); } catch (...) {}
         }

@@ -108,6 +108,9 @@ public:
     // the test failed (the message has been shown and the application told
     // to end).
     bool DataModuleCreate();
+    // Runs just before the message about a missing database, once the
+    // engine is loaded: the program lets a shutdown end that message.
+    std::function<void()> antes_aviso_sem_base;
 
     // Connection settings, also used by the tests to point at a database.
     void configura_conexao(const QString& host, const QString& caminho, const QString& senha);

@@ -83,8 +83,12 @@ QString json_texto(const json_web& j, const char* nome) {
 }
 }  // namespace
 
+// Ports of other systems (a parallel port name, a printer share, a drive
+// path) are refused by the printer layer and are not offered; the devices
+// found stand for them, and any other file or device path or network
+// printer is typed into the list.
 QStringList portas_fixas_impressora() {
-    return {"LPT1", "\\\\localhost\\Epson", "c:\\temp\\ecf.txt", "TCP:192.168.0.31:9100"};
+    return {"TCP:192.168.0.31:9100"};
 }
 
 TfConfig::TfConfig(QWidget* owner) : QDialog(owner) {
@@ -188,6 +192,10 @@ TfConfig::TfConfig(QWidget* owner) : QDialog(owner) {
     cbxModelo->setObjectName("cbxModelo");
     cbxPorta = new QComboBox(conteudo);
     cbxPorta->setObjectName("cbxPorta");
+    // A file path or "TCP:host:port" is typed in; what is typed is not added
+    // to the list.
+    cbxPorta->setEditable(true);
+    cbxPorta->setInsertPolicy(QComboBox::NoInsert);
     cbxPagCodigo = new QComboBox(conteudo);
     cbxPagCodigo->setObjectName("cbxPagCodigo");
     cbxPagCodigo->setToolTip(QString::fromUtf8("Pagina de código usada pela Impressora POS"));
@@ -242,6 +250,7 @@ TfConfig::TfConfig(QWidget* owner) : QDialog(owner) {
         connect(c, &QCheckBox::toggled, this, [this] { ativa_btn_aplicaire(); });
     for (QComboBox* c : {cbxModelo, cbxPorta, cbxPagCodigo})
         connect(c, &QComboBox::currentIndexChanged, this, [this] { ativa_btn_aplicaire(); });
+    connect(cbxPorta, &QComboBox::editTextChanged, this, [this] { ativa_btn_aplicaire(); });
     connect(cb_opValAutoCD, &QCheckBox::toggled, this, [this] { chanja_item(cb_opValAutoCD); });
     connect(btn_chanjapass, &QToolButton::clicked, this, [this] { mensagens::protegido(this, [this] { btn_chanjapassClick(); }); });
     connect(btn_Ok, &QPushButton::clicked, this, [this] { mensagens::protegido(this, [this] { btn_OkClick(); }); });
@@ -345,8 +354,13 @@ void TfConfig::pc1Change() {
     cbxPorta->clear();
     for (const std::string& p : posprinter_portas()) cbxPorta->addItem(QString::fromStdString(p));
     cbxPorta->addItems(portas_fixas_impressora());
+    // The stored port is offered too, also when it was typed in or its
+    // device is not present now.
+    const QString porta = le_ini("PosPrinter", "Porta", "");
+    if (!porta.isEmpty() && cbxPorta->findText(porta, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
+        cbxPorta->insertItem(0, porta);
 
-    cbxPorta->setCurrentIndex(cbxPorta->findText(le_ini("PosPrinter", "Porta", ""), Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    cbxPorta->setCurrentIndex(cbxPorta->findText(porta, Qt::MatchFixedString | Qt::MatchCaseSensitive));
     const int modelo = le_ini_int("PosPrinter", "Modelo", 1);
     cbxModelo->setCurrentIndex(modelo >= 0 && modelo < cbxModelo->count() ? modelo : -1);
     const int pagina_codigo = le_ini_int("PosPrinter", "PaginaDeCodigo", 2);
@@ -396,10 +410,11 @@ bool TfConfig::aplica_alteracoes() {
     grava_ini("Preferences", "syncOnQuit", QString::number(bool_para_int(cb_syncOnQuit->isChecked())));
     grava_ini("Preferences", "verNVini", QString::number(bool_para_int(cb_verNVini->isChecked())));
     if (impressora_carregada) {
-        grava_ini_int("PosPrinter", "Modelo", cbxModelo->currentIndex());
-        // A stored port the list does not offer stays as it was.
-        if (cbxPorta->currentIndex() >= 0) grava_ini("PosPrinter", "Porta", cbxPorta->currentText());
-        grava_ini_int("PosPrinter", "PaginaDeCodigo", cbxPagCodigo->currentIndex());
+        // A stored model or code page outside the lists stays as it was.
+        if (cbxModelo->currentIndex() >= 0) grava_ini_int("PosPrinter", "Modelo", cbxModelo->currentIndex());
+        grava_ini("PosPrinter", "Porta", cbxPorta->currentText().trimmed());
+        if (cbxPagCodigo->currentIndex() >= 0)
+            grava_ini_int("PosPrinter", "PaginaDeCodigo", cbxPagCodigo->currentIndex());
     }
 
     bool algum = false;

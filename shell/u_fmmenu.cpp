@@ -164,6 +164,11 @@ void TImagem::paintEvent(QPaintEvent*) {
     p.drawPixmap(0, 0, imagem_);
 }
 
+QPoint posicao_centrada_tela(const QSize& tela, const QSize& janela) {
+    return QPoint(arred(tela.width() / 2.0) - arred(janela.width() / 2.0),
+                  arred(tela.height() / 2.0) - arred(janela.height() / 2.0));
+}
+
 // ---------------------------------------------------------------- statements
 
 namespace {
@@ -353,9 +358,13 @@ TfMMenu::TfMMenu(QWidget* parent) : QMainWindow(parent) {
     v->addWidget(StatusBar1);
 
     FormCreate();
+    // A settings file that cannot be written is told on the message line,
+    // also when it happened before the window existed.
+    define_aviso_falha_ini([this](const QString& texto) { mostra_msg(texto); });
 }
 
 TfMMenu::~TfMMenu() {
+    define_aviso_falha_ini(nullptr);
     grava_coordenadas();
     if (fMMenu == this) fMMenu = nullptr;
 }
@@ -815,7 +824,7 @@ void TfMMenu::mnu_hlp_aboClick() {
             mensagens::CursorEspera cursor;
             janela = std::make_unique<TfAbout>(this);
             janela->setWindowIcon(icone_geral_16(120));
-            janela->move(std::lround(width() / 2.0) - std::lround(janela->width() / 2.0), y() + 120);
+            janela->move(arred(width() / 2.0) - arred(janela->width() / 2.0), y() + 120);
         }
         mensagens::mostra_modal(janela.get());
     });
@@ -859,8 +868,7 @@ void TfMMenu::mnu_log_logatuClick() {
         {
             mensagens::CursorEspera cursor;
             const QRect tela = screen() ? screen()->geometry() : QRect(0, 0, 1280, 800);
-            janela->move(std::lround(tela.width() / 2.0) - std::lround(janela->width() / 2.0),
-                         std::lround(tela.height() / 2.0) - std::lround(janela->height() / 2.0));
+            janela->move(posicao_centrada_tela(tela.size(), janela->size()));
             fShowLog->load_logs();
         }
         mensagens::mostra_modal(janela.get());

@@ -30,6 +30,10 @@ class QTableWidget;
 class QToolBar;
 class QToolButton;
 
+// Top-left corner of a window centred on the screen: half of each size
+// rounded to the nearest integer, halves to even.
+QPoint posicao_centrada_tela(const QSize& tela, const QSize& janela);
+
 // ---- board and grid data -----------------------------------------------------------
 
 // One tile of a board.

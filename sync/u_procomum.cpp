@@ -569,7 +569,9 @@ void finaliza_sync() {
     local.setNumberOptions(QLocale::OmitGroupSeparator);
     const QDateTime agora = QDateTime::currentDateTime();
     QString fim = local.toString(agora.date(), QLocale::ShortFormat);
-    if (agora.time() != QTime(0, 0)) fim += u' ' + local.toString(agora.time(), QLocale::LongFormat);
+    // The Brazilian long time, whatever the machine's locale: a locale's own
+    // long format would add its time zone.
+    if (agora.time() != QTime(0, 0)) fim += u' ' + agora.time().toString(QStringLiteral("HH:mm:ss"));
     adiciona_log_sync(QStringLiteral("Finalizado em : ") + fim);
     const double minutos = static_cast<double>(dt_inicio_sync.msecsTo(agora)) / 60000.0;
     adiciona_log_sync(QStringLiteral("Tempo de execução: ") + local.toString(minutos, 'f', 3) + QStringLiteral(" min."));

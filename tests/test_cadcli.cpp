@@ -25,6 +25,7 @@
 #include "sales/u_fcadcli.h"
 #include "sales/u_novoclifor.h"
 #include "shell/u_icones.h"
+#include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
 #include "support/cabe_texto.h"
 #include "support/base_teste.h"
@@ -468,6 +469,23 @@ TEST_F(CadCli, NotesLongerThanTheCustomerRowHoldsAreCutWhileTyped) {
     EXPECT_EQ(valor("SELECT CHAR_LENGTH(DS_OBSERVACOES) FROM CLIFOR WHERE ID_CLIFOR = 610").toInt(), 2000);
 }
 
+TEST_F(CadCli, AStationIdThatIsNotAWholeNumberEndsInTheErrorBox) {
+    web->responde_json("cadCliFor.php", aceito(620));
+    grava_ini("InfoDispositivo", "ID_UNIDADE_ESTACAO", "7a");
+    auto j = abre_valido();
+    j->show();
+    j->btn_Confirma->click();
+    ASSERT_EQ(mensagens::registros().size(), 1u);
+    EXPECT_EQ(mensagens::registros()[0].tipo, mensagens::Tipo::Erro);
+    EXPECT_TRUE(mensagens::registros()[0].texto.contains("'7a'"));
+    EXPECT_EQ(web->conta("cadCliFor.php"), 0u);  // not posted as station 0
+    EXPECT_FALSE(cc_gravou);
+    EXPECT_FALSE(j->btn_Confirma->isEnabled());  // the clerk can only cancel
+    EXPECT_FALSE(j->isHidden());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(conta("CLIFOR"), 0);
+}
+
 TEST_F(CadCli, ARefusedOrFailedPostStoresNothingAndKeepsTheInput) {
     struct Caso {
         const char* nome;
@@ -553,6 +571,11 @@ TEST_F(CadCli, CitySuggestionsFollowTheTypedTextAndFillTheRow) {
     EXPECT_EQ(busca("Ca"), QStringList{});
     EXPECT_EQ(busca("Campinas/SP"), QStringList{});
     EXPECT_EQ(busca("d'o"), QStringList{});  // a quote is only a character
+    // Typed "%" and "_" are the pattern's wildcards.
+    EXPECT_EQ(busca("Cam_inas"), QStringList{"Campinas|SP"});
+    EXPECT_EQ(busca("C%nas"), QStringList{"Campinas|SP"});
+    EXPECT_EQ(busca("Campo%MS"), QStringList{"Campo Grande|MS"});
+    EXPECT_EQ(busca("Camp\\"), QStringList{});  // a backslash is only a character
     EXPECT_EQ(busca("nasSP"), QStringList{"Campinas|SP"});  // city and UF joined
 
     // Arrows move the selection and stop at the ends; Enter takes it.

@@ -8,7 +8,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -180,6 +182,52 @@ TEST_F(MenuPrincipal, HelpCommandsAreHiddenAndTheShellWindowsAndSynchronisationO
     // The new-sale commands are there.
     EXPECT_TRUE(acao("mnu_log_arq_novaven_ent")->isVisible());
     EXPECT_TRUE(acao("mnu_log_arq_novaven_ret")->isVisible());
+}
+
+TEST_F(MenuPrincipal, ASettingsFileThatCannotBeWrittenIsToldOnceOnTheMessageLine) {
+    // Its folder is a plain file: no write can succeed.
+    QFile bloqueio(pasta() + "/arquivo");
+    ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
+    bloqueio.close();
+    define_caminho_ini(pasta() + "/arquivo/ZIRMOAtend.ini");
+    // The start-up write fails before the window exists.
+    dm->DataModuleCreate();
+    cria();
+    EXPECT_FALSE(janela->lbl_msg->isHidden());
+    EXPECT_TRUE(janela->lbl_msg->text().startsWith(QString::fromUtf8("Não foi possível gravar o arquivo de configuração")))
+        << janela->lbl_msg->text().toStdString();
+    janela->Timer1Timer();
+    EXPECT_TRUE(janela->lbl_msg->isHidden());
+    // Later writes that fail as well are not told again.
+    EXPECT_FALSE(grava_ini("Controls", "pDT_LAST_UPDT", "2026-03-10 08:15:00"));
+    EXPECT_FALSE(grava_ini("Controls", "FirstSync", "0"));
+    EXPECT_TRUE(janela->lbl_msg->isHidden());
+    EXPECT_TRUE(mensagens::registros().empty());
+    janela.reset();
+    define_caminho_ini(pasta() + "/ZIRMOAtend.ini");
+}
+
+TEST_F(MenuPrincipal, AboutBoxAndLogWindowPositionsRoundHalvesToEven) {
+    grava_ini("InfoDispositivo", "NM_ESTACAO", "CAIXA 1");
+    cria();
+    janela->resize(1001, 700);  // half the width is 500.5
+    QPoint pos(-1, -1);
+    int largura = 0;
+    mensagens::fila_modal([&](QDialog* d) {
+        pos = d->pos();
+        largura = d->width();
+        return int(QDialog::Rejected);
+    });
+    acao("mnu_stt_hlp_abo")->trigger();
+    ASSERT_GT(largura, 0);
+    const auto metade_par = [](int n) { return n / 2 + ((n % 2 != 0 && (n / 2) % 2 != 0) ? 1 : 0); };
+    EXPECT_EQ(pos.x(), 500 - metade_par(largura));
+    EXPECT_EQ(pos.y(), janela->y() + 120);
+
+    // The log window is centred on the screen the same way.
+    EXPECT_EQ(posicao_centrada_tela(QSize(1001, 769), QSize(700, 451)), QPoint(500 - 350, 384 - 226));
+    EXPECT_EQ(posicao_centrada_tela(QSize(1003, 771), QSize(701, 453)), QPoint(502 - 350, 386 - 226));
+    EXPECT_EQ(posicao_centrada_tela(QSize(800, 600), QSize(700, 450)), QPoint(50, 75));
 }
 
 TEST_F(MenuPrincipal, MessageLineIsRedAndHiddenAgainByItsTimer) {

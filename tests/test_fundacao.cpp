@@ -3,9 +3,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QThread>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/u_instancia.h"
@@ -259,6 +261,122 @@ TEST(ArquivoIni, AwkwardValuesSurviveAWriteAndARead) {
     define_caminho_ini(QString());
 }
 
+namespace {
+QByteArray conteudo(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+void escreve(const QString& caminho, const QByteArray& dados) {
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(dados);
+}
+struct stat estado_de(const QString& caminho) {
+    struct stat st {};
+    ::stat(caminho.toLocal8Bit().constData(), &st);
+    return st;
+}
+}  // namespace
+
+TEST(ArquivoIni, WritesKeepCommentsByteOrderMarkCrlfAndQuotes) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("x.ini");
+    define_caminho_ini(ini);
+    escreve(ini, "\xEF\xBB\xBF; instalado em 01/02/2026\r\n"
+                 "[Database]\r\n"
+                 "# servidor da loja\r\n"
+                 "HostDB = servidor\r\n"
+                 "PathDB=\"/dados/base.fdb\"\r\n"
+                 "\r\n"
+                 "[PosPrinter]\r\n"
+                 "Porta=\"/dev/usb/lp0\"\r\n"
+                 "; fim\r\n");
+    EXPECT_EQ(le_ini("Database", "PathDB"), "/dados/base.fdb");
+    EXPECT_EQ(le_ini("Database", "HostDB"), "servidor");
+    EXPECT_EQ(le_ini("PosPrinter", "Porta"), "/dev/usb/lp0");
+
+    EXPECT_TRUE(grava_ini("Database", "HostDB", "outro"));
+    EXPECT_TRUE(grava_ini("PosPrinter", "Porta", "TCP:10.0.0.9:9100"));
+    EXPECT_TRUE(grava_ini("PosPrinter", "Modelo", "1"));
+    EXPECT_TRUE(grava_ini("Preferences", "FirstAccess", "1"));
+    EXPECT_EQ(conteudo(ini), QByteArray("\xEF\xBB\xBF; instalado em 01/02/2026\r\n"
+                                        "[Database]\r\n"
+                                        "# servidor da loja\r\n"
+                                        "HostDB = outro\r\n"
+                                        "PathDB=\"/dados/base.fdb\"\r\n"
+                                        "\r\n"
+                                        "[PosPrinter]\r\n"
+                                        "Porta=\"TCP:10.0.0.9:9100\"\r\n"
+                                        "; fim\r\n"
+                                        "Modelo=1\r\n"
+                                        "\r\n"
+                                        "[Preferences]\r\n"
+                                        "FirstAccess=1\r\n"));
+    EXPECT_EQ(le_ini("PosPrinter", "Porta"), "TCP:10.0.0.9:9100");
+    EXPECT_EQ(le_ini("Database", "PathDB"), "/dados/base.fdb");
+    // Blanks at the ends and quotes of the value's own come back as written.
+    for (const QString& v : {QString(" a "), QString("\"x\""), QString("")}) {
+        EXPECT_TRUE(grava_ini("Database", "PathDB", v));
+        EXPECT_EQ(le_ini("Database", "PathDB", "?"), v);
+    }
+    define_caminho_ini(QString());
+}
+
+TEST(ArquivoIni, WritesOnlyAChangeThroughANewFileReadableByTheOwnerOnly) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("x.ini");
+    define_caminho_ini(ini);
+    escreve(ini, "[Preferences]\nFirstAccess=1\n");
+    ::chmod(ini.toLocal8Bit().constData(), 0644);
+    const ino_t antes = estado_de(ini).st_ino;
+
+    // The same value: the file is not touched.
+    EXPECT_TRUE(grava_ini("Preferences", "FirstAccess", "1"));
+    EXPECT_EQ(estado_de(ini).st_ino, antes);
+    EXPECT_EQ(estado_de(ini).st_mode & 0777, 0644u);
+
+    // A change: a new file renamed over the old one, owner only.
+    EXPECT_TRUE(grava_ini("Preferences", "FirstAccess", "0"));
+    EXPECT_NE(estado_de(ini).st_ino, antes);
+    EXPECT_EQ(estado_de(ini).st_mode & 0777, 0600u);
+    EXPECT_TRUE(grava_ini_int("Preferences", "MainForm_Top", 3));
+    EXPECT_EQ(estado_de(ini).st_mode & 0777, 0600u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"x.ini"});
+    EXPECT_EQ(conteudo(ini), QByteArray("[Preferences]\nFirstAccess=0\nMainForm_Top=3\n"));
+
+    // A file the program creates is owner only from the start.
+    define_caminho_ini(dir.filePath("novo.ini"));
+    EXPECT_TRUE(grava_ini("Sobre", "vAtual", "01000000"));
+    EXPECT_EQ(estado_de(dir.filePath("novo.ini")).st_mode & 0777, 0600u);
+    EXPECT_EQ(conteudo(dir.filePath("novo.ini")), QByteArray("[Sobre]\nvAtual=01000000\n"));
+    define_caminho_ini(QString());
+}
+
+TEST(ArquivoIni, AFailedWriteIsToldOnceUntilAWriteSucceedsAgain) {
+    QTemporaryDir dir;
+    const QString pasta = dir.filePath("sub");
+    define_caminho_ini(pasta + "/x.ini");
+    QStringList avisos;
+    // A failure before anyone can tell it waits for the notice.
+    EXPECT_FALSE(grava_ini("Preferences", "FirstAccess", "1"));
+    define_aviso_falha_ini([&](const QString& t) { avisos << t; });
+    ASSERT_EQ(avisos.size(), 1);
+    EXPECT_TRUE(avisos[0].contains(QString::fromUtf8("Não foi possível gravar o arquivo de configuração")));
+    EXPECT_TRUE(avisos[0].contains(pasta + "/x.ini"));
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(grava_ini("Controls", "FirstSync", QString::number(i)));
+    EXPECT_EQ(avisos.size(), 1);
+
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    EXPECT_TRUE(grava_ini("Controls", "FirstSync", "0"));
+    ASSERT_TRUE(QFile::remove(pasta + "/x.ini"));
+    ASSERT_TRUE(QDir().rmdir(pasta));
+    EXPECT_FALSE(grava_ini("Controls", "FirstSync", "1"));
+    EXPECT_FALSE(grava_ini("Controls", "FirstSync", "1"));
+    EXPECT_EQ(avisos.size(), 2);
+    define_aviso_falha_ini(nullptr);
+    define_caminho_ini(QString());
+}
+
 // ------------------------------------------------------------ single instance
 
 namespace {
@@ -334,6 +452,39 @@ TEST(InstanciaUnica, SecondCopyEndsWithCodeOneWhileTheFirstRuns) {
     define_caminho_ini(dir.filePath("ZIRMOAtend.ini"));
     EXPECT_FALSE(le_ini("Preferences", "MainForm_Width").isEmpty());
     define_caminho_ini(QString());
+}
+
+TEST(InstanciaUnica, AShutdownEndsTheProgramWhileTheMissingDatabaseMessageIsOpen) {
+    QTemporaryDir dir;
+    const QString run = dir.filePath("run");
+    QDir().mkpath(run);
+    QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString exe = dir.filePath("ZIRMOAtend");
+    ASSERT_TRUE(QFile::copy(ZIRMO_PROGRAM, exe));
+    {
+        QFile ini(dir.filePath("ZIRMOAtend.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QString("[InfoDispositivo]\nID_UNIDADE_ESTACAO=1\n[Database]\nHostDB=\nPathDB=%1\n")
+                      .arg(dir.filePath("nao_existe.fdb"))
+                      .toUtf8());
+    }
+    QProcess p;
+    p.setProcessEnvironment(ambiente(run));
+    p.start(exe, {});
+    ASSERT_TRUE(p.waitForStarted());
+    const QString trava = run + "/ZIRMOAtend.instancia.lock";
+    for (int i = 0; i < 200 && !trava_ocupada(trava); ++i) QThread::msleep(50);
+    ASSERT_TRUE(trava_ocupada(trava));
+    // The failed test of the connection is quick; the message then waits
+    // for a person.
+    EXPECT_FALSE(p.waitForFinished(3000));
+    p.terminate();
+    const bool terminou = p.waitForFinished(15000);
+    if (!terminou) p.kill();
+    p.waitForFinished();
+    ASSERT_TRUE(terminou);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
 }
 
 TEST(InstanciaUnica, ALinkPlantedUnderTheLockNameIsNotFollowed) {

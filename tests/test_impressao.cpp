@@ -8,6 +8,12 @@
 #include <QLabel>
 #include <QSqlQuery>
 #include <QWidget>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "platform/u_posprinter.h"
 #include "sales/u_fpedven.h"
@@ -238,6 +244,60 @@ TEST_F(ImpressaoComanda, AnUnreadableLogoIsSkippedAndTheTicketStillPrints) {
     ASSERT_EQ(imprime_pela_janela(id).msg, QString());
     EXPECT_EQ(le_arquivo(porta_arquivo()), sem_logo);
     EXPECT_TRUE(mensagens::registros().empty());
+}
+
+TEST_F(ImpressaoComanda, APrinterThatTakesNoBytesFailsThePrintAndTheWindowStaysUsable) {
+    // A named pipe whose reader never reads stands for a printer that is
+    // off or out of paper; the logo alone is more than the pipe holds.
+    const QString fifo = dir_->filePath("impressora.fifo");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const int leitor = ::open(fifo.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(leitor, 0);
+    // Should the print never give up, the pipe is drained after a while so
+    // the test fails instead of hanging.
+    std::atomic<bool> fim{false};
+    std::thread vigia([&] {
+        for (int i = 0; i < 600 && !fim; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        char buf[4096];
+        while (!fim)
+            if (::read(leitor, buf, sizeof buf) <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    QImage img(504, 2400, QImage::Format_Mono);
+    img.fill(1);
+    QByteArray bmp;
+    QBuffer b(&bmp);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "BMP");
+    logo(bmp);
+    const int id = pedido_entrega();
+    configura_impressora(fifo, 1, 2);
+
+    double segundos = -1;
+    bool habilitada = false;
+    QString msg;
+    mensagens::fila_modal([&](QDialog* d) {
+        auto* j = static_cast<TfPedVen*>(d);
+        const auto inicio = std::chrono::steady_clock::now();
+        j->btn_Print->click();
+        segundos = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio)
+                       .count() / 1000.0;
+        habilitada = j->isEnabled() && j->btn_Print->isEnabled();
+        msg = j->lbl_msg->isHidden() ? QString() : j->lbl_msg->text();
+        return d->result();
+    });
+    abre_pedven(nullptr, id, 1, 1, 0, 1, 1);
+    fim = true;
+    vigia.join();
+    ::close(leitor);
+
+    EXPECT_LT(segundos, 15.0);
+    EXPECT_GE(segundos, 4.0);
+    ASSERT_EQ(mensagens::registros().size(), 1u);
+    EXPECT_EQ(mensagens::registros()[0].tipo, mensagens::Tipo::Erro);
+    EXPECT_TRUE(mensagens::registros()[0].texto.startsWith("Falha ao enviar para a impressora"))
+        << mensagens::registros()[0].texto.toStdString();
+    EXPECT_TRUE(habilitada);
+    EXPECT_EQ(msg, QString());
 }
 
 struct caso_falha_impressao {

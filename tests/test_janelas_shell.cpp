@@ -38,6 +38,7 @@
 #include "shell/u_fshowlog.h"
 #include "shell/u_ftrocasenha.h"
 #include "shell/u_fupdatev.h"
+#include "platform/u_posprinter.h"
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
 #include "shell/u_senha.h"
@@ -664,8 +665,9 @@ TEST_F(Configuracao, ReceiptPageReadsAndWritesThePrinterKeys) {
     EXPECT_EQ(w->cbxPagCodigo->count(), 7);
     EXPECT_EQ(w->cbxModelo->currentText(), "ppEscPosEpson");
     EXPECT_EQ(w->cbxPagCodigo->currentText(), "pc850");
-    // A stored port the list lacks: no selection, and it is kept.
-    EXPECT_EQ(w->cbxPorta->currentIndex(), -1);
+    // The stored port is offered and chosen, also when typed in before.
+    EXPECT_EQ(w->cbxPorta->currentText(), "TCP:10.9.9.9:9100");
+    EXPECT_GE(w->cbxPorta->currentIndex(), 0);
     EXPECT_FALSE(w->btn_Aplicar->isEnabled());
     w->cbxModelo->setCurrentIndex(8);
     EXPECT_TRUE(w->btn_Aplicar->isEnabled());
@@ -673,12 +675,68 @@ TEST_F(Configuracao, ReceiptPageReadsAndWritesThePrinterKeys) {
     EXPECT_EQ(le_ini("PosPrinter", "Modelo"), "8");
     EXPECT_EQ(le_ini("PosPrinter", "PaginaDeCodigo"), "2");
     EXPECT_EQ(le_ini("PosPrinter", "Porta"), "TCP:10.9.9.9:9100");
-    w->cbxPorta->setCurrentIndex(w->cbxPorta->findText("LPT1"));
+    w->cbxPorta->setCurrentIndex(w->cbxPorta->findText("TCP:192.168.0.31:9100"));
     w->btn_AplicarClick();
-    EXPECT_EQ(le_ini("PosPrinter", "Porta"), "LPT1");
+    EXPECT_EQ(le_ini("PosPrinter", "Porta"), "TCP:192.168.0.31:9100");
     EXPECT_EQ(w->lbl_msg->text(), QString::fromUtf8("ALTERAÇÕES EFETIVADAS COM SUCESSO"));
     EXPECT_EQ(cor(w->lbl_msg), QColor(0, 0, 255));
     EXPECT_EQ(web->pedidos().size(), 0u);
+}
+
+TEST_F(Configuracao, ThePortListOffersUsablePortsAndTakesATypedOne) {
+    grava_ini("PosPrinter", "Porta", "/dev/usb/lp7");
+    abre();
+    w->seleciona_no(4);
+    QStringList itens;
+    for (int i = 0; i < w->cbxPorta->count(); ++i) itens << w->cbxPorta->itemText(i);
+    // Ports of another system the printer layer refuses are not offered.
+    for (const char* nao : {"LPT1", "\\\\localhost\\Epson", "c:\\temp\\ecf.txt"})
+        EXPECT_FALSE(itens.contains(QString::fromLatin1(nao))) << nao;
+    for (const std::string& p : posprinter_portas()) EXPECT_TRUE(itens.contains(QString::fromStdString(p)));
+    EXPECT_TRUE(itens.contains("TCP:192.168.0.31:9100"));
+    EXPECT_EQ(w->cbxPorta->currentText(), "/dev/usb/lp7");  // stored, though not present now
+    ASSERT_TRUE(w->cbxPorta->isEditable());
+
+    // A file port typed in by the clerk, then Ok.
+    w->show();
+    QLineEdit* ed = w->cbxPorta->lineEdit();
+    ed->setFocus();
+    ed->selectAll();
+    QKeyEvent apaga(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(ed, &apaga);
+    const QString digitado = pasta() + "/cupom.prn";
+    for (QChar c : digitado) {
+        QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(ed, &k);
+    }
+    EXPECT_EQ(w->cbxPorta->currentText(), digitado);
+    EXPECT_TRUE(w->btn_Aplicar->isEnabled());
+    w->btn_OkClick();
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_EQ(le_ini("PosPrinter", "Porta"), digitado);
+
+    // Opened again, the typed port is there to be chosen.
+    w.reset();
+    abre();
+    w->seleciona_no(4);
+    EXPECT_EQ(w->cbxPorta->currentText(), digitado);
+}
+
+TEST_F(Configuracao, AStoredModelOrCodePageOutsideTheListsIsKeptAfterOk) {
+    grava_ini("PosPrinter", "Modelo", "40");
+    grava_ini("PosPrinter", "PaginaDeCodigo", "9");
+    grava_ini("PosPrinter", "Porta", "/dev/usb/lp0");
+    abre();
+    w->seleciona_no(4);
+    EXPECT_EQ(w->cbxModelo->currentIndex(), -1);
+    EXPECT_EQ(w->cbxPagCodigo->currentIndex(), -1);
+    w->cb_syncOnStart->setChecked(true);
+    w->btn_OkClick();
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_EQ(le_ini("Preferences", "syncOnStart"), "1");
+    EXPECT_EQ(le_ini("PosPrinter", "Modelo"), "40");
+    EXPECT_EQ(le_ini("PosPrinter", "PaginaDeCodigo"), "9");
+    EXPECT_EQ(le_ini("PosPrinter", "Porta"), "/dev/usb/lp0");
 }
 
 TEST_F(Configuracao, OptionAndPasswordAreSentInOrderAndStoredFromTheAnswer) {

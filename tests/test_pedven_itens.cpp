@@ -320,7 +320,7 @@ TEST_F(ItensPedido, ADiscountOnAZeroTotalIsRefused) {
 }
 
 TEST_F(ItensPedido, UnreadableFreeTextIsRefused) {
-    sementes::parametro_usr(5, "opVlAuto", "0");
+    sementes::parametro_usr(5, "op_ValAuto", "0");
     TfPedVen j;
     carrega(j, 0);
     adiciona(j, "7890000000017");
@@ -345,7 +345,7 @@ TEST_F(ItensPedido, UnreadableFreeTextIsRefused) {
 TEST_F(ItensPedido, FreeTextAmountsFinerThanACentAreRefusedOrRounded) {
     // Kept in cents, such an amount would leave the item's final value apart
     // from its total minus its discount.
-    sementes::parametro_usr(5, "opVlAuto", "0");
+    sementes::parametro_usr(5, "op_ValAuto", "0");
     TfPedVen j;
     carrega(j, 0);
     adiciona(j, "2040");  // 12,00
@@ -378,7 +378,7 @@ TEST_F(ItensPedido, FreeTextAmountsFinerThanACentAreRefusedOrRounded) {
 }
 
 TEST_F(ItensPedido, ImpliedCentsAreTypedThroughTheFormatter) {
-    sementes::parametro_usr(5, "opVlAuto", "1");
+    sementes::parametro_usr(5, "op_ValAuto", "1");  // the key the configuration window stores
     TfPedVen j;
     carrega(j, 0);
     adiciona(j, "7890000000017");

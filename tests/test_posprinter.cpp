@@ -10,11 +10,16 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <functional>
 #include <initializer_list>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -453,6 +458,160 @@ TEST_F(PosPrinterTest, NetworkPortReceivesTheSameBytesAsAFile) {
     ASSERT_TRUE(rede.Ativar()) << rede.UltimoErro();
     trabalho(rede);
     EXPECT_EQ(ouvinte.recebido(), esperado);
+}
+
+// ---- ports that do not take the bytes ----------------------------------------
+
+// A line nobody reads: the reading end stays open and is never drained, so
+// the writer finds it full. Should a print never give up, the watchdog
+// drains the line after a while so the test ends with a failure instead of
+// hanging.
+struct LinhaParada {
+    std::string porta;
+    int leitor = -1;
+    std::atomic<bool> fim{false};
+    std::thread vigia;
+
+    void vigiar(int segundos) {
+        vigia = std::thread([this, segundos] {
+            const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(segundos);
+            while (!fim && std::chrono::steady_clock::now() < limite)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            char buf[4096];
+            while (!fim) {
+                if (::read(leitor, buf, sizeof buf) <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    ~LinhaParada() {
+        fim = true;
+        if (vigia.joinable()) vigia.join();
+        if (leitor >= 0) ::close(leitor);
+    }
+};
+
+// A named pipe with a reader that never reads.
+void fifo_parada(LinhaParada& l, const QString& dir) {
+    l.porta = (dir + "/impressora.fifo").toStdString();
+    ASSERT_EQ(::mkfifo(l.porta.c_str(), 0600), 0);
+    l.leitor = ::open(l.porta.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(l.leitor, 0);
+}
+
+// A pseudo-terminal (a serial port as far as the program can tell) whose
+// other end nobody reads.
+void terminal_parado(LinhaParada& l, const QString&) {
+    l.leitor = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(l.leitor, 0);
+    ASSERT_EQ(::grantpt(l.leitor), 0);
+    ASSERT_EQ(::unlockpt(l.leitor), 0);
+    l.porta = ::ptsname(l.leitor);
+    ::fcntl(l.leitor, F_SETFL, ::fcntl(l.leitor, F_GETFL) | O_NONBLOCK);
+}
+
+struct CasoParada {
+    const char* nome;
+    void (*prepara)(LinhaParada&, const QString&);
+};
+
+TEST_F(PosPrinterTest, APortThatTakesNoBytesFailsThePrintWithinSeconds) {
+    for (const CasoParada& c : {CasoParada{"fifo", fifo_parada}, CasoParada{"terminal", terminal_parado}}) {
+        SCOPED_TRACE(c.nome);
+        LinhaParada linha;
+        c.prepara(linha, dir.path());
+        if (HasFatalFailure()) return;
+        PosPrinter p;
+        configurar(p, PosPrinterModelo::ppTexto);
+        p.Porta = linha.porta;
+        linha.vigiar(30);
+        ASSERT_TRUE(p.Ativar()) << p.UltimoErro();
+        // Far more than a pipe or a terminal holds.
+        std::string texto;
+        for (int i = 0; i < 20000; ++i) texto += std::string(40, 'x') + "\r";
+        p.Buffer.setText(texto);
+        const auto inicio = std::chrono::steady_clock::now();
+        std::string erro;
+        try {
+            p.Imprimir();
+        } catch (const PosPrinterErro& e) {
+            erro = e.what();
+        }
+        const auto segundos =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio).count() /
+            1000.0;
+        EXPECT_LT(segundos, 15.0);
+        EXPECT_GE(segundos, 4.0);
+        EXPECT_EQ(erro.rfind("Falha ao enviar para a impressora", 0), 0u) << erro;
+        p.Desativar();
+    }
+}
+
+TEST_F(PosPrinterTest, APipeNobodyReadsFailsActivationAtOnce) {
+    const std::string fifo = (dir.path() + "/sem_leitor.fifo").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Should opening wait for a reader, this one lets it through after a
+    // while, so the test fails instead of hanging.
+    std::atomic<bool> fim{false};
+    std::thread vigia([&] {
+        for (int i = 0; i < 400 && !fim; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (fim) return;
+        const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+        char buf[4096];
+        while (fd >= 0 && ::read(fd, buf, sizeof buf) > 0) {}
+        if (fd >= 0) ::close(fd);
+    });
+    PosPrinter p;
+    configurar(p, PosPrinterModelo::ppTexto);
+    p.Porta = fifo;
+    const auto inicio = std::chrono::steady_clock::now();
+    const bool ativou = p.Ativar();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio).count();
+    fim = true;
+    p.Desativar();
+    vigia.join();
+    EXPECT_FALSE(ativou);
+    EXPECT_LT(ms, 5000);
+    EXPECT_EQ(p.UltimoErro().rfind("Não foi possível abrir a porta", 0), 0u) << p.UltimoErro();
+}
+
+TEST_F(PosPrinterTest, ASerialPortIsWrittenRawAndKeepsItsSpeed) {
+    const int mestre = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(mestre, 0);
+    ASSERT_EQ(::grantpt(mestre), 0);
+    ASSERT_EQ(::unlockpt(mestre), 0);
+    const std::string escravo = ::ptsname(mestre);
+    // A terminal in its default mode, at 9600 bit/s.
+    const int t = ::open(escravo.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(t, 0);
+    termios modo{};
+    ASSERT_EQ(::tcgetattr(t, &modo), 0);
+    modo.c_oflag |= OPOST | ONLCR;
+    ::cfsetispeed(&modo, B9600);
+    ::cfsetospeed(&modo, B9600);
+    ASSERT_EQ(::tcsetattr(t, TCSANOW, &modo), 0);
+
+    PosPrinter p;
+    configurar(p, PosPrinterModelo::ppEscPosEpson);
+    p.Porta = escravo;
+    ASSERT_TRUE(p.Ativar()) << p.UltimoErro();
+    p.Buffer.setText("A\rB");
+    p.Imprimir();
+    p.ImprimirImagemStream(bitmap_teste());
+    p.Desativar();
+
+    std::string recebido;
+    ::fcntl(mestre, F_SETFL, ::fcntl(mestre, F_GETFL) | O_NONBLOCK);
+    char buf[4096];
+    for (ssize_t n; (n = ::read(mestre, buf, sizeof buf)) > 0;) recebido.append(buf, static_cast<size_t>(n));
+    // Exactly the bytes a file port gets: no line feed turned into CR LF.
+    EXPECT_EQ(recebido, imprimir("A\rB") + RASTER_TESTE);
+    ASSERT_EQ(::tcgetattr(t, &modo), 0);
+    EXPECT_EQ(::cfgetospeed(&modo), static_cast<speed_t>(B9600));
+    EXPECT_EQ(modo.c_oflag & OPOST, 0u);
+    EXPECT_NE(modo.c_cflag & CLOCAL, 0u);
+    ::close(t);
+    ::close(mestre);
 }
 
 struct CasoAtivacao {

@@ -463,6 +463,9 @@ TEST_F(SyncFim, FailedPlanningIsLoggedAndLeavesTheWatermarks) {
     EXPECT_TRUE(linhas[0].endsWith(" - CAIXA 1"));
     EXPECT_EQ(linhas[1], QString::fromUtf8("Falha ao atualizar (sem conexão web)"));
     EXPECT_TRUE(linhas[2].startsWith("Finalizado em : "));
+    // The time is hh:nn:ss with no time zone after it.
+    EXPECT_TRUE(QRegularExpression("^Finalizado em : [^:]+( \\d\\d:\\d\\d:\\d\\d)?$").match(linhas[2]).hasMatch())
+        << linhas[2].toStdString();
     EXPECT_TRUE(linhas[3].startsWith(QString::fromUtf8("Tempo de execução: ")));
     EXPECT_TRUE(linhas[3].endsWith(" min."));
     EXPECT_TRUE(parametro("pDT_LAST_UPDT_PROCSE").isEmpty());
