@@ -45,6 +45,83 @@ QString url_raiz_ws() {
     return barra < 0 ? base + "/" : base.left(barra + 1);
 }
 
+// ------------------------------------------------------- text conversion
+
+namespace {
+
+bool cabe_win1252(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return true;
+    switch (c) {
+    case 0x20AC: case 0x201A: case 0x0192: case 0x201E: case 0x2026: case 0x2020: case 0x2021:
+    case 0x02C6: case 0x2030: case 0x0160: case 0x2039: case 0x0152: case 0x017D: case 0x2018:
+    case 0x2019: case 0x201C: case 0x201D: case 0x2022: case 0x2013: case 0x2014: case 0x02DC:
+    case 0x2122: case 0x0161: case 0x203A: case 0x0153: case 0x017E: case 0x0178:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Letters whose nearest WIN1252 letter no decomposition gives.
+char32_t letra_proxima(char32_t c) {
+    switch (c) {
+    case 0x0141: return U'L';  // Ł
+    case 0x0142: return U'l';  // ł
+    case 0x0110: return U'D';  // Đ
+    case 0x0111: return U'd';  // đ
+    case 0x0126: return U'H';  // Ħ
+    case 0x0127: return U'h';  // ħ
+    case 0x0131: return U'i';  // ı
+    case 0x0166: return U'T';  // Ŧ
+    case 0x0167: return U't';  // ŧ
+    case 0x013F: return U'L';  // Ŀ
+    case 0x0140: return U'l';  // ŀ
+    case 0x2010: case 0x2011: case 0x2012: return U'-';
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+QString texto_win1252(const QString& texto) {
+    bool cabe = true;
+    for (const QChar c : texto)
+        if (!cabe_win1252(c.unicode())) {
+            cabe = false;
+            break;
+        }
+    // A text of WIN1252 characters only is already composed.
+    if (cabe) return texto;
+
+    const QString composto = texto.normalized(QString::NormalizationForm_C);
+    QString r;
+    r.reserve(composto.size());
+    for (const char32_t c : composto.toUcs4()) {
+        if (cabe_win1252(c)) {
+            r += QChar(static_cast<char16_t>(c));
+            continue;
+        }
+        // A mark left over after composition belongs to the letter before it.
+        if (QChar::category(c) == QChar::Mark_NonSpacing || QChar::category(c) == QChar::Mark_Enclosing) continue;
+        char32_t perto = letra_proxima(c);
+        if (perto == 0) {
+            // The letter without its accents (a wide or styled form as its
+            // plain character), when that is one WIN1252 character.
+            QString base;
+            for (const char32_t d : QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD).toUcs4()) {
+                const QChar::Category k = QChar::category(d);
+                if (k == QChar::Mark_NonSpacing || k == QChar::Mark_SpacingCombining || k == QChar::Mark_Enclosing)
+                    continue;
+                base += QString::fromUcs4(&d, 1);
+            }
+            if (base.size() == 1 && cabe_win1252(base.at(0).unicode()))
+                perto = base.at(0).unicode();
+        }
+        r += QChar(static_cast<char16_t>(perto != 0 ? perto : U'?'));
+    }
+    return r;
+}
+
 // ---------------------------------------------------------------- TConsulta
 
 TConsulta::TConsulta(Tdm* dono, int numero) : dono_(dono), numero_(numero) {}
@@ -124,8 +201,15 @@ void TConsulta::prepara() {
         q_.reset();
         throw ErroBanco(e.toStdString());
     }
-    for (auto it = params_.cbegin(); it != params_.cend(); ++it)
-        q_->bindValue(":" + it.key(), it.value());
+    for (auto it = params_.cbegin(); it != params_.cend(); ++it) {
+        const QVariant& v = it.value();
+        // The database refuses a text with a character outside its set; the
+        // text is stored as the workstation would write it instead.
+        if (v.metaType() == QMetaType::fromType<QString>() && !v.isNull())
+            q_->bindValue(":" + it.key(), texto_win1252(v.toString()));
+        else
+            q_->bindValue(":" + it.key(), v);
+    }
     if (!q_->exec()) {
         const QString e = texto_erro(q_->lastError());
         q_.reset();

@@ -27,6 +27,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The text as the database's character set (WIN1252) can hold it, the way
+// the workstation's code-page conversion writes it: composed first (NFC), a
+// letter without a place in WIN1252 becomes its nearest letter ("Ł" -> "L"),
+// anything else "?". Every WIN1252 character stays as it is. Every text bound
+// to a statement goes through it.
+QString texto_win1252(const QString& texto);
+
 // A query on its own pair: close it, replace its SQL text, bind the named
 // parameters, then Open (reads) or ExecSQL and Commit (writes). Outside an
 // explicit transaction of the data module every statement is committed as it

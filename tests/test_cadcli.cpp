@@ -547,6 +547,37 @@ TEST_F(CadCli, AnAcceptedCustomerThatCannotBeStoredLeavesNoPartAndSaysSo) {
     EXPECT_FALSE(j->btn_Confirma->isEnabled());
 }
 
+// Types a text into the focused control key by key, capitals with Shift, as
+// a keyboard with those letters would.
+void digita(QWidget* alvo, const QString& texto) {
+    alvo->setFocus();
+    for (const QChar c : texto) {
+        const Qt::KeyboardModifiers mod = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+        QKeyEvent p(QEvent::KeyPress, 0, mod, QString(c));
+        QCoreApplication::sendEvent(alvo, &p);
+        QKeyEvent s(QEvent::KeyRelease, 0, mod, QString(c));
+        QCoreApplication::sendEvent(alvo, &s);
+    }
+}
+
+TEST_F(CadCli, ANameOutsideTheDatabasesCharacterSetIsStoredAsTheCodePageWritesIt) {
+    // The web service takes the name as typed; the local row must then
+    // store too, with the nearest letters the database can hold.
+    web->responde_json("cadCliFor.php", aceito(620));
+    auto j = abre_valido();
+    j->ed_NM_CLIFOR->clear();
+    digita(j->ed_NM_CLIFOR, QString::fromUtf8("Łukasz Żółć"));
+    EXPECT_EQ(j->ed_NM_CLIFOR->text(), QString::fromUtf8("Łukasz Żółć"));
+    digita(j->ed_NM_CLIFOR_PREF, QString::fromUtf8("Łuki ☕"));
+    j->btn_ConfirmaClick();
+    EXPECT_TRUE(cc_gravou);
+    EXPECT_EQ(j->result(), QDialog::Accepted);
+    EXPECT_EQ(web->ultimo("cadCliFor.php").json()["NM_CLIFOR"], "Łukasz Żółć");
+    EXPECT_EQ(valor("SELECT NM_CLIFOR FROM CLIFOR WHERE ID_CLIFOR = 620").toString(), QString::fromUtf8("Lukasz Zólc"));
+    EXPECT_EQ(valor("SELECT NM_CLIFOR_PREF FROM CLIFOR WHERE ID_CLIFOR = 620").toString(), QStringLiteral("Luki ?"));
+    EXPECT_TRUE(mensagens::registros().empty());
+}
+
 // ------------------------------------------------------------ city suggestions
 
 TEST_F(CadCli, CitySuggestionsFollowTheTypedTextAndFillTheRow) {

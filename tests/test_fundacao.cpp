@@ -138,20 +138,61 @@ TEST_F(Schema, ADisconnectionInTheMiddleOfARowsReadIsAnErrorNotTheEndOfTheRows) 
     EXPECT_NO_THROW(dm->MySQL1.Next());
 }
 
-TEST_F(Schema, Win1252TextsRoundTripAndForeignCharactersFailLoudly) {
-    const QString texto = QString::fromUtf8("€ “aspas” ação");
-    dm->MySQL2.SQL("INSERT INTO PARAMETRO (ID_PARAMETRO, DS_PARAMETRO) VALUES ('pTESTE', :DS);");
-    dm->MySQL2.bind_texto("DS", texto);
-    dm->MySQL2.ExecSQL();
-    dm->desconectaire();
-    EXPECT_EQ(dm->veire_parametro("pTESTE", ""), texto);
-
-    dm->MySQL2.SQL("INSERT INTO PARAMETRO (ID_PARAMETRO, DS_PARAMETRO) VALUES ('pTESTE2', :DS);");
-    dm->MySQL2.bind_texto("DS", QString::fromUtf8("Łódź"));
-    EXPECT_THROW(dm->MySQL2.ExecSQL(), ErroBanco);
-    dm->desconectaire();
-    EXPECT_EQ(conta("PARAMETRO", "ID_PARAMETRO = 'pTESTE2'"), 0);
+// Every WIN1252 character: printable ASCII, the 27 of 0x80-0x9F and 0xA0-0xFF.
+QString todos_win1252() {
+    QString t;
+    for (char16_t c = 0x20; c < 0x7F; ++c) t += QChar(c);
+    t += QString::fromUtf8("€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ");
+    for (char16_t c = 0xA0; c <= 0xFF; ++c) t += QChar(c);
+    return t;
 }
+
+struct CasoTexto {
+    const char* nome;
+    QString entrada;
+    QString gravado;
+};
+
+void PrintTo(const CasoTexto& c, std::ostream* os) { *os << c.nome; }
+
+class TextoGravado : public BaseTeste, public ::testing::WithParamInterface<CasoTexto> {};
+
+// Whatever the text, the statement is carried out and the database holds
+// what the workstation's code-page conversion would have written.
+TEST_P(TextoGravado, StoredAsTheWorkstationsCodePageWouldWriteIt) {
+    const CasoTexto& c = GetParam();
+    EXPECT_EQ(texto_win1252(c.entrada), c.gravado);
+    dm->MySQL2.SQL("INSERT INTO PARAMETRO (ID_PARAMETRO, DS_PARAMETRO) VALUES (:ID, :DS);");
+    dm->MySQL2.bind_texto("ID", QStringLiteral("pTESTE"));
+    dm->MySQL2.bind_texto("DS", c.entrada);
+    ASSERT_NO_THROW(dm->MySQL2.ExecSQL());
+    dm->desconectaire();
+    EXPECT_EQ(dm->veire_parametro("pTESTE", ""), c.gravado);
+    // A bound text in a condition goes the same way, so it finds the row.
+    dm->MySQL1.SQL("SELECT COUNT(*) AS N FROM PARAMETRO WHERE DS_PARAMETRO = :DS;");
+    dm->MySQL1.bind_texto("DS", c.entrada);
+    dm->MySQL1.Open();
+    EXPECT_EQ(dm->MySQL1.campo_int("N"), 1);
+    dm->MySQL1.Close();
+    dm->desconectaire();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Textos, TextoGravado,
+    ::testing::Values(
+        CasoTexto{"EuroAndCurlyQuotesUnchanged", QString::fromUtf8("€ “aspas” ‘x’ ação"),
+                  QString::fromUtf8("€ “aspas” ‘x’ ação")},
+        CasoTexto{"EveryWin1252CharacterUnchanged", todos_win1252(), todos_win1252()},
+        CasoTexto{"PolishLettersToTheirNearest", QString::fromUtf8("Łukasz Łódź"), QString::fromUtf8("Lukasz Lódz")},
+        CasoTexto{"CombiningAccentComposed", QString::fromUtf8("José Conceição"),
+                  QString::fromUtf8("José Conceição")},
+        CasoTexto{"AccentedLettersOutsideTheSet", QString::fromUtf8("Dvořák Şahin Đorđe ħ ı"),
+                  QString::fromUtf8("Dvorák Sahin Dorde h i")},
+        CasoTexto{"WideLettersToPlainOnes", QString::fromUtf8("ＡＢＣ１"), QStringLiteral("ABC1")},
+        CasoTexto{"EmojiAndOtherScriptsBecomeQuestionMarks", QString::fromUtf8("Ana 😀 Ωμέγα 山"),
+                  QStringLiteral("Ana ? ????? ?")},
+        CasoTexto{"MarkWithoutComposedFormDropped", QString::fromUtf8("q̃x"), QStringLiteral("qx")}),
+    [](const auto& info) { return std::string(info.param.nome); });
 
 TEST_F(Schema, TransactionRollsBackEveryStatementTogether) {
     {
