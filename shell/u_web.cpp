@@ -1,5 +1,6 @@
 #include "shell/u_web.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/u_dispositivo.h"
@@ -64,7 +65,69 @@ bool resposta_vazia(const std::string& texto) {
     return true;
 }
 
-bool resposta_sintaxe_ok(const std::string& texto) { return json_web::accept(texto); }
+namespace {
+
+// Whether the text's arrays and objects nest no deeper than the limit,
+// counted on the raw text (brackets inside strings do not count), so a
+// hostile answer is refused before anything is built from it.
+bool profundidade_ok(const std::string& texto) {
+    int nivel = 0;
+    bool em_texto = false;
+    bool escape = false;
+    for (const char c : texto) {
+        if (em_texto) {
+            if (escape) escape = false;
+            else if (c == '\\') escape = true;
+            else if (c == '"') em_texto = false;
+            continue;
+        }
+        if (c == '"') em_texto = true;
+        else if (c == '[' || c == '{') {
+            if (++nivel > PROFUNDIDADE_MAX_JSON) return false;
+        } else if (c == ']' || c == '}') {
+            --nivel;
+        }
+    }
+    return true;
+}
+
+std::string mostra_json(const json_web& v) {
+    std::string s = v.dump(-1, ' ', false, json_web::error_handler_t::replace);
+    if (s.size() > 40) s = s.substr(0, 40) + "...";
+    return s;
+}
+
+}  // namespace
+
+bool resposta_sintaxe_ok(const std::string& texto) { return profundidade_ok(texto) && json_web::accept(texto); }
+
+std::optional<qint64> inteiro_json(const json_web& v) {
+    if (v.is_number_integer()) return v.get<qint64>();
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+        return static_cast<qint64>(u);
+    }
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        // Within +-2^63 and without a fraction.
+        if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) >= 9223372036854775808.0) return std::nullopt;
+        return static_cast<qint64>(d);
+    }
+    if (v.is_string()) {
+        bool ok = false;
+        const qint64 n = QString::fromStdString(v.get<std::string>()).trimmed().toLongLong(&ok);
+        if (ok) return n;
+    }
+    return std::nullopt;
+}
+
+qint64 inteiro_json_32(const json_web& v) {
+    const std::optional<qint64> n = inteiro_json(v);
+    if (!n) throw std::runtime_error("valor não é um inteiro: " + mostra_json(v));
+    if (*n < INT32_MIN || *n > INT32_MAX) throw std::runtime_error("inteiro fora da faixa: " + mostra_json(v));
+    return *n;
+}
 
 const json_web* primeiro_elemento(const json_web& valor) {
     if ((valor.is_array() || valor.is_object()) && !valor.empty()) return &*valor.begin();
@@ -87,6 +150,11 @@ resposta_web le_resposta_web(const std::string& texto, const QString& script) {
         return r;
     }
 
+    if (!profundidade_ok(texto)) {
+        r.falha = falha_web::json_invalido;
+        r.erro_leitura = "JSON nested deeper than " + std::to_string(PROFUNDIDADE_MAX_JSON) + " levels";
+        return r;
+    }
     try {
         r.raiz = json_web::parse(texto);
     } catch (const json_web::parse_error& e) {
@@ -107,12 +175,14 @@ resposta_web le_resposta_web(const std::string& texto, const QString& script) {
     r.objeto = *objeto;
 
     const auto id = r.objeto.is_object() ? r.objeto.find("ID_ERRO") : r.objeto.end();
-    if (!r.objeto.is_object() || id == r.objeto.end() || !id->is_number_integer()) {
+    // 0, 0.0 and "0" all read as 0.
+    const std::optional<qint64> id_erro = id != r.objeto.end() ? inteiro_json(*id) : std::nullopt;
+    if (!r.objeto.is_object() || !id_erro) {
         r.falha = falha_web::sem_id_erro;
         r.erro_leitura = "answer without an integer ID_ERRO";
         return r;
     }
-    r.id_erro = id->get<qint64>();
+    r.id_erro = *id_erro;
 
     const auto ds = r.objeto.find("DS_ERRO");
     if (ds != r.objeto.end() && ds->is_string()) r.ds_erro = QString::fromStdString(ds->get<std::string>());

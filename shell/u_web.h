@@ -9,6 +9,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 // Member order matters to the web service and to "the first member".
@@ -57,8 +58,21 @@ std::string posta_web(const QString& url, const json_web& pedido);
 // Whether the answer counts as empty: only blanks and control characters
 // (checked on a trimmed copy; the answer itself is parsed untrimmed).
 bool resposta_vazia(const std::string& texto);
-// Whether the answer as received is valid JSON.
+// Whether the answer as received is valid JSON, nested no deeper than
+// PROFUNDIDADE_MAX_JSON.
 bool resposta_sintaxe_ok(const std::string& texto);
+
+// The deepest nesting of arrays and objects an answer may have. The module's
+// own answers are a few levels deep; a deeper one is unreadable, never walked.
+inline constexpr int PROFUNDIDADE_MAX_JSON = 512;
+
+// The integer a JSON value holds as the web service may send it: a number
+// with an integral value (3 and 3.0) or a text holding an integer ("3").
+// nullopt for anything else.
+std::optional<qint64> inteiro_json(const json_web& v);
+// The same within the 32-bit range of the database's integer columns;
+// throws std::runtime_error naming the value otherwise.
+qint64 inteiro_json_32(const json_web& v);
 
 // Why an answer is not usable, in the order the checks run.
 enum class falha_web {

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QSet>
 #include <QStringList>
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/u_dispositivo.h"
@@ -105,9 +106,11 @@ QDate data_web_ou_erro(const QString& texto) {
     return d;
 }
 
-QDateTime data_hora_web_ou_erro(const QString& texto) {
+QDateTime data_hora_web_ou_erro(const QString& texto, const char* membro = nullptr) {
     const QDateTime d = le_data_hora_web(texto.trimmed());
-    if (!d.isValid()) throw std::runtime_error("'" + texto.toStdString() + "' is not a valid date and time");
+    if (!d.isValid())
+        throw std::runtime_error((membro ? std::string(membro) + ": " : std::string()) + "'" + texto.toStdString() +
+                                 "' is not a valid date and time");
     return d;
 }
 
@@ -159,6 +162,57 @@ void planeja_passo(std::vector<int>& reuso, size_t i, int sentido, int nr_passad
     }
     q.Commit();
     q.Close();
+}
+
+// The days of every station's finished and cancelled orders awaiting upload,
+// ascending.
+std::vector<dados_arrdays> dias_upload() {
+    std::vector<dados_arrdays> dias;
+    dm->MySQL2.Close();
+    dm->MySQL2.SQL(
+        "SELECT DISTINCT CAST(CAST(PV.DT_UPDATE AS DATE) AS VARCHAR(12)) AS DTUPDATED , 0 AS NRPASSADA FROM PEDVEN PV "
+        "WHERE ((PV.OP_STATUS_ATEND>1) AND (PV.OP_CHANGED_L = 1)) ORDER BY 1 ASC;");
+    dm->MySQL2.Open();
+    while (!dm->MySQL2.eof()) {
+        dados_arrdays d;
+        d.dt_movimento = dm->MySQL2.campo_texto("DTUPDATED").trimmed();
+        d.hr_from = d.dt_movimento + QStringLiteral(" 00:00:01");
+        d.hr_to = d.dt_movimento + QStringLiteral(" 23:59:59");
+        d.nr_passada = dm->MySQL2.campo_int("NRPASSADA");
+        dias.push_back(d);
+        dm->MySQL2.Next();
+    }
+    dm->MySQL2.Close();
+    return dias;
+}
+
+// With refresh steps still pending, the orders changed since then get their
+// upload days all the same, in rows free for reuse, unless the day already
+// has a pending upload step: a web day that keeps failing must not hold the
+// shop's sales back.
+void planeja_uploads_pendentes() {
+    QSet<QString> ja_planejados;
+    dm->MySQL1.Close();
+    dm->MySQL1.SQL("SELECT SP.DT_MOVIMENTO FROM SYNC_PATH SP WHERE ((SP.ID_UNIDADE_ESTACAO = :IDUU) AND "
+                   "(SP.OP_SENTIDO = 0) AND (SP.OP_ATIVO = 1) AND (SP.OP_EFETIVADO = 0));");
+    dm->MySQL1.bind_int("IDUU", info_unidade.id_unidade_estacao);
+    dm->MySQL1.Open();
+    while (!dm->MySQL1.eof()) {
+        ja_planejados.insert(formata_data_web(dm->MySQL1.campo_data("DT_MOVIMENTO")));
+        dm->MySQL1.Next();
+    }
+    dm->MySQL1.Close();
+
+    std::vector<dados_arrdays> novos;
+    for (const dados_arrdays& d : dias_upload())
+        if (!ja_planejados.contains(d.dt_movimento)) novos.push_back(d);
+    if (novos.empty()) return;
+    std::vector<int> reuso = ids_estacao(true);
+    for (size_t i = 0; i < novos.size(); ++i) {
+        const dados_arrdays& d = novos[i];
+        planeja_passo(reuso, i, 0, d.nr_passada, data_web_ou_erro(d.dt_movimento), data_hora_web_ou_erro(d.hr_from),
+                      data_hora_web_ou_erro(d.hr_to));
+    }
 }
 
 // The outdated-version question: a warning whose heading stands above its
@@ -237,6 +291,8 @@ void prepara_sync(QWidget* dono) {
         dm->MySQL1.Open();
         pendentes = dm->MySQL1.campo_int("QTPENDS");
         dm->MySQL1.Close();
+
+        if (pendentes > 0) planeja_uploads_pendentes();
     }
 
     // Steps left pending by an earlier run are resumed before anything new
@@ -264,6 +320,14 @@ void prepara_sync(QWidget* dono) {
             dm->MySQL1.Next();
         }
         dm->MySQL1.Close();
+        // Uploads first, by day, then the refresh days in the order planned:
+        // a refresh step that fails ends the run, and must not keep the
+        // sales off the web.
+        std::stable_sort(ar_sync_paths.begin(), ar_sync_paths.end(),
+                         [](const dados_dayarrd& a, const dados_dayarrd& b) {
+                             if (a.op_sentido != b.op_sentido) return a.op_sentido == 0;
+                             return a.op_sentido == 0 && a.dt_movimento < b.dt_movimento;
+                         });
     }
 }
 
@@ -283,21 +347,7 @@ void lista_dias_refreshar(QWidget* dono) {
 
         // Every station's changed orders: the first station to upload a day
         // clears the marks for all.
-        std::vector<dados_arrdays> dias;
-        dm->MySQL2.SQL(
-            "SELECT DISTINCT CAST(CAST(PV.DT_UPDATE AS DATE) AS VARCHAR(12)) AS DTUPDATED , 0 AS NRPASSADA FROM PEDVEN PV "
-            "WHERE ((PV.OP_STATUS_ATEND>1) AND (PV.OP_CHANGED_L = 1)) ORDER BY 1 ASC;");
-        dm->MySQL2.Open();
-        while (!dm->MySQL2.eof()) {
-            dados_arrdays d;
-            d.dt_movimento = dm->MySQL2.campo_texto("DTUPDATED").trimmed();
-            d.hr_from = d.dt_movimento + QStringLiteral(" 00:00:01");
-            d.hr_to = d.dt_movimento + QStringLiteral(" 23:59:59");
-            d.nr_passada = dm->MySQL2.campo_int("NRPASSADA");
-            dias.push_back(d);
-            dm->MySQL2.Next();
-        }
-        dm->MySQL2.Close();
+        const std::vector<dados_arrdays> dias = dias_upload();
 
         for (size_t i = 0; i < dias.size(); ++i) {
             const dados_arrdays& d = dias[i];
@@ -350,29 +400,53 @@ void lista_dias_refreshar(QWidget* dono) {
             return;
         }
 
-        grava_ini(QStringLiteral("Preferences"), QStringLiteral("FirstAccess"), QStringLiteral("0"));
-        if (r.campo("QT_DIAS_REFRESHAR").get<qint64>() == 0) {
-            adiciona_log_sync(QStringLiteral("Sem atualizações."));
-        } else {
-            dt_per_max = texto_json(r.campo("DT_PER_MAX"));
+        // The whole answer is read and checked before anything is written:
+        // an end of period that is no date-time must never become the
+        // watermark sent back on the next planning.
+        struct dia_refresh {
+            QDate dia;
+            int passada;
+            QDateTime de;
+            QDateTime ate;
+        };
+        std::vector<dia_refresh> plano;
+        const qint64 qt_dias = inteiro_json_32(r.campo("QT_DIAS_REFRESHAR"));
+        QString per_max_recebido;
+        if (qt_dias != 0) {
+            per_max_recebido = texto_json(r.campo("DT_PER_MAX"));
+            const QString per_max = per_max_recebido.trimmed();
+            data_hora_web_ou_erro(per_max, "DT_PER_MAX");
             if (r.objeto.contains("DIAS_REFRESHAR")) {
                 const json_web& dias = r.objeto.at("DIAS_REFRESHAR");
                 if (!dias.is_array()) throw std::runtime_error("DIAS_REFRESHAR is not an array");
                 if (!dias.empty()) {
                     const QString per_min = texto_json(r.campo("DT_PER_MIN")).trimmed();
-                    const QString per_max = dt_per_max.trimmed();
-                    FechaConexao fecha;
-                    dm->conectaire();
+                    data_hora_web_ou_erro(per_min, "DT_PER_MIN");
                     for (size_t i = 0; i < dias.size(); ++i) {
                         const QString dia = texto_json(dias.at(i).at(0)).trimmed();
-                        const int passada = dias.at(i).at(1).get<int>();
-                        const QDateTime de = dia == per_min.left(10) ? data_hora_web_ou_erro(per_min)
-                                                                     : data_hora_web_ou_erro(dia + " 00:00:01");
-                        const QDateTime ate = dia == per_max.left(10) ? data_hora_web_ou_erro(per_max)
-                                                                      : data_hora_web_ou_erro(dia + " 23:59:59");
-                        planeja_passo(reuso, i, 1, passada, data_web_ou_erro(dia), de, ate);
+                        dia_refresh d;
+                        d.passada = static_cast<int>(inteiro_json_32(dias.at(i).at(1)));
+                        d.de = dia == per_min.left(10) ? data_hora_web_ou_erro(per_min)
+                                                       : data_hora_web_ou_erro(dia + " 00:00:01");
+                        d.ate = dia == per_max.left(10) ? data_hora_web_ou_erro(per_max)
+                                                        : data_hora_web_ou_erro(dia + " 23:59:59");
+                        d.dia = data_web_ou_erro(dia);
+                        plano.push_back(d);
                     }
                 }
+            }
+        }
+
+        grava_ini(QStringLiteral("Preferences"), QStringLiteral("FirstAccess"), QStringLiteral("0"));
+        if (qt_dias == 0) {
+            adiciona_log_sync(QStringLiteral("Sem atualizações."));
+        } else {
+            dt_per_max = per_max_recebido;
+            if (!plano.empty()) {
+                FechaConexao fecha;
+                dm->conectaire();
+                for (size_t i = 0; i < plano.size(); ++i)
+                    planeja_passo(reuso, i, 1, plano[i].passada, plano[i].dia, plano[i].de, plano[i].ate);
             }
             grava_ini(QStringLiteral("Controls"), QStringLiteral("pDT_LAST_UPDT"), dt_per_max);
         }
@@ -395,9 +469,10 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
         pedido["DT_MOV"] = dt_movimento.toStdString();
         pedido["NR_PASS"] = nr_passada;
 
-        // The last change of each order sent: a change made while the
-        // request is under way keeps the order marked for the next upload.
-        QHash<int, QDateTime> enviados;
+        // The last change of each order sent, as the database holds it (to
+        // the 1/10,000 s): a change made while the request is under way keeps
+        // the order marked for the next upload.
+        QHash<int, QString> enviados;
         if (nr_passada == 0) {
             const QDate dia = data_web_ou_erro(dt_movimento);
             json_web pedidos = json_web::array();
@@ -409,13 +484,14 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
                   "COALESCE(LEFT(CAST(PV.DT_FINALIZACAO AS VARCHAR(32)),19),'') AS DT_FINALIZACAO, PV.ID_CLIFOR, "
                   "COALESCE(PV.DS_FORMA_PAGTO_PREV, '') AS DS_FORMA_PAGTO_PREV, PV.OP_TROCO, PV.VL_TROCO_PARA, "
                   "PV.OP_STATUS, PV.OP_STATUS_ATEND, COALESCE(PV.DS_OBSERVACOES, '') AS DS_OBSERVACOES, "
-                  "LEFT(CAST(PV.DT_ADD AS VARCHAR(32)),19) AS DT_ADD, PV.DT_UPDATE FROM PEDVEN PV WHERE "
+                  "LEFT(CAST(PV.DT_ADD AS VARCHAR(32)),19) AS DT_ADD, CAST(PV.DT_UPDATE AS VARCHAR(32)) AS DT_UPDATE_TXT "
+                  "FROM PEDVEN PV WHERE "
                   "((OP_STATUS_ATEND>1) AND (PV.OP_CHANGED_L = 1) AND (CAST(PV.DT_UPDATE AS DATE) = :DTA)) ORDER BY 1 ASC;");
             q.bind_data("DTA", dia);
             q.Open();
             while (!q.eof()) {
                 const int id_pedven = q.campo_int("ID_PEDVEN_L");
-                enviados.insert(id_pedven, q.campo_datahora("DT_UPDATE"));
+                enviados.insert(id_pedven, q.campo_texto("DT_UPDATE_TXT"));
                 json_web pv;
                 pv["ID_PEDVEN_L"] = id_pedven;
                 pv["ID_PEDVEN_WPK"] = q.campo_int("ID_PEDVEN_WPK");
@@ -515,18 +591,18 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
         if (r.objeto.contains("PEDVEN")) {
             dm->conectaire();
             for (const json_web& el : r.objeto.at("PEDVEN")) {
-                const int id_l = el.at(0).get<int>();
-                const qint64 id_w = el.at(1).get<qint64>();
+                const int id_l = static_cast<int>(inteiro_json_32(el.at(0)));
+                const qint64 id_w = inteiro_json_32(el.at(1));
                 // Only orders of this request: an id the web service names
                 // by mistake must not take another order's web id or mark.
                 const auto enviado = enviados.constFind(id_l);
                 if (enviado == enviados.constEnd()) continue;
                 TConsulta& u = dm->MySQL2;
                 u.Close();
-                u.SQL("UPDATE PEDVEN SET ID_PEDVEN_WPK = :IDPVW, OP_CHANGED_L = IIF(DT_UPDATE = :DTUPD, 0, "
-                      "OP_CHANGED_L) WHERE (ID_PEDVEN_L = :IDPVL);");
+                u.SQL("UPDATE PEDVEN SET ID_PEDVEN_WPK = :IDPVW, OP_CHANGED_L = IIF(CAST(DT_UPDATE AS VARCHAR(32)) = "
+                      ":DTUPD, 0, OP_CHANGED_L) WHERE (ID_PEDVEN_L = :IDPVL);");
                 u.bind_int("IDPVW", id_w);
-                u.bind_datahora("DTUPD", enviado.value());
+                u.bind_texto("DTUPD", enviado.value());
                 u.bind_int("IDPVL", id_l);
                 u.ExecSQL();
                 u.Commit();
@@ -544,8 +620,8 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
                     else
                         continue;
                     u.SQL(sql);
-                    u.bind_int("IDW", filho.at(3).get<qint64>());
-                    u.bind_int("IDL", filho.at(1).get<qint64>());
+                    u.bind_int("IDW", inteiro_json_32(filho.at(3)));
+                    u.bind_int("IDL", inteiro_json_32(filho.at(1)));
                     u.bind_int("IDPVL", id_l);
                     u.ExecSQL();
                     u.Commit();

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -56,6 +57,17 @@ struct campo {
     regra r;
 };
 
+// Every decimal column the refresh writes is NUMERIC(15,2): at most 13
+// digits before the point. A larger value would wrap in the database.
+constexpr double LIMITE_CENTAVOS = 1e15;
+
+double decimal_da_coluna(const json_refresh& v) {
+    const double d = valor_decimal(v);
+    if (!(std::fabs(std::round(d * 100.0)) < LIMITE_CENTAVOS))
+        falha(QString("decimal maior que a coluna: %1").arg(mostra(v)));
+    return d;
+}
+
 void liga(TConsulta& q, const json_refresh& linha, const campo& c) {
     const QString nome = QString::fromLatin1(c.parametro);
     try {
@@ -77,10 +89,10 @@ void liga(TConsulta& q, const json_refresh& linha, const campo& c) {
             else q.bind_data(nome, valor_data(v));
             break;
         case regra::hora: q.bind_hora(nome, valor_hora(v)); break;
-        case regra::decimal: q.bind_double(nome, valor_decimal(v)); break;
+        case regra::decimal: q.bind_double(nome, decimal_da_coluna(v)); break;
         }
     } catch (const std::exception& e) {
-        falha(QString("%1: %2").arg(nome, QString::fromUtf8(e.what())));
+        falha(QString("posição %1 (%2): %3").arg(c.posicao).arg(nome, QString::fromUtf8(e.what())));
     }
 }
 
@@ -91,6 +103,23 @@ void executa(TConsulta& q, const char* sql, const json_refresh& linha, const std
     for (const campo& c : campos) liga(q, linha, c);
     q.ExecSQL();
     q.Commit();
+}
+
+// The row's own id as received, for the run log: where a failed step stopped.
+QString id_da_linha(const json_refresh& linha, size_t posicao_id) {
+    if (linha.is_array() && posicao_id < linha.size()) return mostra(linha[posicao_id]);
+    return QStringLiteral("?");
+}
+
+// Writes every row of a section; a failure names the row it stopped on.
+void cada_linha(const json_refresh& secao, size_t posicao_id, const std::function<void(const json_refresh&)>& grava) {
+    for (const json_refresh& linha : secao) {
+        try {
+            grava(linha);
+        } catch (const std::exception& e) {
+            falha(QString("linha id %1: %2").arg(id_da_linha(linha, posicao_id), QString::fromUtf8(e.what())));
+        }
+    }
 }
 
 // ---- child lists -------------------------------------------------------------
@@ -124,14 +153,18 @@ void grava_filhos(const json_refresh& linha, size_t tamanho_completo, const char
             try {
                 id = valor_inteiro(pos(filho, 0));
             } catch (const std::exception& e) {
-                falha(QString("%1: %2").arg(tipos[k].membro, QString::fromUtf8(e.what())));
+                falha(QString("%1: posição 0: %2").arg(tipos[k].membro, QString::fromUtf8(e.what())));
             }
-            dm->MySQL3.Close();
-            dm->MySQL3.SQL(QString::fromLatin1(tipos[k].sql));
-            for (const campo& c : tipos[k].campos) liga(dm->MySQL3, filho, c);
-            dm->MySQL3.bind_int(pai, id_pai);
-            dm->MySQL3.ExecSQL();
-            dm->MySQL3.Commit();
+            try {
+                dm->MySQL3.Close();
+                dm->MySQL3.SQL(QString::fromLatin1(tipos[k].sql));
+                for (const campo& c : tipos[k].campos) liga(dm->MySQL3, filho, c);
+                dm->MySQL3.bind_int(pai, id_pai);
+                dm->MySQL3.ExecSQL();
+                dm->MySQL3.Commit();
+            } catch (const std::exception& e) {
+                falha(QString("%1 id %2: %3").arg(tipos[k].membro, QString::number(id), QString::fromUtf8(e.what())));
+            }
             ids[k] << QString::number(id);
         }
     }
@@ -152,10 +185,10 @@ void grava_filhos(const json_refresh& linha, size_t tamanho_completo, const char
 using R = regra;
 
 void secao_simples(const json_refresh& secao, const char* sql, const std::vector<campo>& campos, int& contador) {
-    for (const json_refresh& linha : secao) {
+    cada_linha(secao, 0, [&](const json_refresh& linha) {
         executa(dm->MySQL2, sql, linha, campos);
         ++contador;
-    }
+    });
 }
 
 void grava_tabsprecos(const json_refresh& s) {
@@ -240,7 +273,7 @@ void grava_prodservs(const json_refresh& s) {
          "AND ID_PRODSERV_TABPRECO NOT IN (",
          "DELETE FROM PRODSERV_TABPRECO WHERE ID_PRODSERV = :IDPS "},
     };
-    for (const json_refresh& linha : s) {
+    cada_linha(s, 0, [&](const json_refresh& linha) {
         executa(dm->MySQL2,
                 "UPDATE OR INSERT INTO PRODSERV (ID_PRODSERV, TP_CADASTRO, ID_PRODSERV_DIVISAO, NM_PRODSERV_S, "
                 "NM_PRODSERV_L, DS_REFERENCIA, CD_CODIGOBARRAS, CD_CLASSFISCAL, NR_NCM, ID_UNIDADE_MEDIDA, VL_COMPRA, "
@@ -267,7 +300,7 @@ void grava_prodservs(const json_refresh& s) {
                  {24, "DTUPD", R::data_hora}});
         grava_filhos(linha, 26, "IDPS", valor_inteiro(pos(linha, 0)), filhos);
         ++qt_prodservs;
-    }
+    });
 }
 
 // The web service may send the password in clear; the column only ever
@@ -277,7 +310,7 @@ QString senha_para_gravar(const QString& recebida) {
 }
 
 void grava_users(const json_refresh& s) {
-    for (const json_refresh& linha : s) {
+    cada_linha(s, 9, [&](const json_refresh& linha) {
         TConsulta& q = dm->MySQL2;
         q.Close();
         q.SQL(QString());
@@ -303,9 +336,9 @@ void grava_users(const json_refresh& s) {
                 const QStringList partes = valor_texto(pos(p, 0)).split(';');
                 if (partes.size() != 2) falha("permissão sem o formato id;permissão");
                 bool ok1 = false, ok2 = false;
-                const qint64 idup = partes[0].trimmed().toLongLong(&ok1);
-                const qint64 idper = partes[1].trimmed().toLongLong(&ok2);
-                if (!ok1 || !ok2) falha("permissão com id não inteiro");
+                const qint64 idup = partes[0].trimmed().toInt(&ok1);
+                const qint64 idper = partes[1].trimmed().toInt(&ok2);
+                if (!ok1 || !ok2) falha("permissão com id não inteiro de 32 bits: " + mostra(p));
                 dm->MySQL3.Close();
                 dm->MySQL3.SQL("UPDATE OR INSERT INTO USUARIO_PERMISSAO (ID_USUARIO_PERMISSAO, ID_USUARIO_UNIDADE, "
                                "ID_PERMISSAO) VALUES (:IDUP, :IDUU, :IDPER) MATCHING (ID_USUARIO_PERMISSAO);");
@@ -326,7 +359,7 @@ void grava_users(const json_refresh& s) {
         dm->MySQL4.ExecSQL();
         dm->MySQL4.Commit();
         ++qt_usuarios;
-    }
+    });
 }
 
 void grava_clifors(const json_refresh& s) {
@@ -358,7 +391,7 @@ void grava_clifors(const json_refresh& s) {
          "AND ID_CLIFOR_ENDERECO NOT IN (",
          "DELETE FROM CLIFOR_ENDERECO WHERE ID_CLIFOR = :IDCF "},
     };
-    for (const json_refresh& linha : s) {
+    cada_linha(s, 0, [&](const json_refresh& linha) {
         executa(dm->MySQL2,
                 "UPDATE OR INSERT INTO CLIFOR (ID_CLIFOR, NM_CLIFOR, NM_CLIFOR_PREF, OP_DEFAULT, ID_CLIFOR_CLASS_TP, "
                 "OP_CLI, OP_FOR, OP_TIPOCAD, NR_CPF_CNPJ, NR_RG_IE, OP_SEXO, DT_NASC_FUND, OP_STATUS, DS_OBSERVACOES, "
@@ -383,7 +416,7 @@ void grava_clifors(const json_refresh& s) {
                  {16, "DTUPDT", R::data_hora}});
         grava_filhos(linha, 18, "IDCF", valor_inteiro(pos(linha, 0)), filhos);
         ++qt_clientes;
-    }
+    });
 }
 
 void grava_colabs(const json_refresh& s) {
@@ -414,7 +447,7 @@ void grava_colabs(const json_refresh& s) {
          "AND ID_COLAB_HORBLK NOT IN (",
          "DELETE FROM COLAB_HORBLK WHERE ID_COLAB = :IDP "},
     };
-    for (const json_refresh& linha : s) {
+    cada_linha(s, 0, [&](const json_refresh& linha) {
         executa(dm->MySQL2,
                 "UPDATE OR INSERT INTO COLAB (ID_COLAB, ID_CARGO, DT_ADMISSAO, DT_DEMISSAO, VL_SALARIO, PC_COMISSAO, "
                 "CD_COR_HEX, ID_CLIFOR, OP_STATUS, DS_OBSERVACOES, DT_ADD, DT_UPDATE) VALUES (:IDCOL, :IDCAR, :DTADM, "
@@ -447,7 +480,7 @@ void grava_colabs(const json_refresh& s) {
         dm->MySQL3.Commit();
         grava_filhos(linha, 14, "IDP", idcol, filhos);
         ++qt_colabs;
-    }
+    });
 }
 
 void grava_params_usr(const json_refresh& s) {
@@ -488,7 +521,7 @@ void baixa_arquivo(qint64 id_unidade, const QString& nome, const QString& local)
 }
 
 void grava_params_uni(const json_refresh& s, qint64 id_unidade) {
-    for (const json_refresh& linha : s) {
+    cada_linha(s, 0, [&](const json_refresh& linha) {
         const qint64 tem_arquivo = valor_inteiro(pos(linha, 3));
         QString local;
         if (tem_arquivo == 1) {
@@ -510,7 +543,10 @@ void grava_params_uni(const json_refresh& s, qint64 id_unidade) {
             QFile f(local);
             if (!f.open(QIODevice::ReadOnly))
                 falha(QString("arquivo %1 não pode ser aberto: %2").arg(QFileInfo(local).fileName(), f.errorString()));
-            q.bind("FILEDOWN", QVariant(f.readAll()));
+            QByteArray bytes = f.readAll();
+            // An empty file is an empty blob, not a missing one.
+            if (bytes.isNull()) bytes = QByteArray("");
+            q.bind("FILEDOWN", QVariant(bytes));
             f.close();
         } else {
             q.bind("FILEDOWN", QVariant(QMetaType::fromType<QByteArray>()));
@@ -519,7 +555,7 @@ void grava_params_uni(const json_refresh& s, qint64 id_unidade) {
         q.Commit();
         if (tem_arquivo == 1) QFile::remove(local);
         ++qt_cfg_unidade;
-    }
+    });
 }
 
 } // namespace
@@ -527,18 +563,9 @@ void grava_params_uni(const json_refresh& s, qint64 id_unidade) {
 // ---- value rules ------------------------------------------------------------------
 
 qint64 valor_inteiro(const json_refresh& v) {
-    if (v.is_number_integer()) return v.get<qint64>();
-    if (v.is_number_unsigned()) {
-        const auto u = v.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(INT64_MAX)) falha("inteiro fora da faixa");
-        return static_cast<qint64>(u);
-    }
-    if (v.is_string()) {
-        bool ok = false;
-        const qint64 n = QString::fromStdString(v.get<std::string>()).trimmed().toLongLong(&ok);
-        if (ok) return n;
-    }
-    falha(QString("valor não é um inteiro: %1").arg(mostra(v)));
+    // Every integer column is 32 bits wide: a larger id would wrap onto
+    // another row.
+    return inteiro_json_32(v);
 }
 
 QString valor_texto(const json_refresh& v) {
@@ -636,7 +663,8 @@ bool refresha_dia_w2l(qint64 id_unidade, const QString& cd_key_unidade, const QS
             for (const auto& [chave, f] : secoes) {
                 if (!r.objeto.contains(chave)) continue;
                 const json_refresh& secao = r.objeto[chave];
-                if (sem_elementos(secao)) continue;
+                // Nothing in it, or not a list of rows at all: nothing to write.
+                if (sem_elementos(secao) || !(secao.is_array() || secao.is_object())) continue;
                 if (!secao.is_array()) falha(QString("%1 não é uma lista").arg(chave));
                 try {
                     f(secao);

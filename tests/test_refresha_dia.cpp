@@ -271,6 +271,297 @@ TEST_F(RefreshaDiaTeste, DecimalComPontoParaOPasso) {
     EXPECT_EQ(conta("PRODSERV"), 0);
 }
 
+
+// ---- every section, column by column -----------------------------------------------------
+
+// One row per section, every column with a value no other column of the row
+// has, so a value bound to the wrong column shows. The answer lists the
+// sections in the reverse of the order the module writes them.
+TEST_F(RefreshaDiaTeste, EverySectionStoresEachPositionInItsOwnColumn) {
+    const std::string d1 = "2021-03-01 10:00:01", d2 = "2021-03-02 10:00:02";
+    J secoes = J::object();
+    secoes["COLABS"] = J::array({J::array(
+        {141, "2020-01-02", "2020-12-31", "1500,50", "10,25", "#112233", 142, 143, 144, 145, "obs colab", d1, d2,
+         J{{"ESPECIALIDADES", J::array({J::array({146, 147})})},
+           {"HORARIOS", J::array({J::array({148, 149, "08:30:00", 150})})},
+           {"HORARIOS_BLK", J::array({J::array({151, "2021-03-05", "2021-03-06", "09:00", "12:00", "motivo"})})}}})});
+    secoes["PARAMS_USR"] = J::array({J::array({131, 132, "opcao", "valor usr"})});
+    secoes["PARAMS_UNI"] = J::array({J::array({121, "pCHAVE", "valor uni", 0})});
+    J ps = J::array({111, 112, 113, "curto", "longo", "ref", "789", "clf", "ncm", 114, "1,11", "2,22", "obs ps", "3,33"});
+    for (int i = 14; i <= 21; ++i) ps.push_back("ignorado");
+    ps.push_back(115);
+    ps.push_back(d1);
+    ps.push_back(d2);
+    ps.push_back(J{{"CLASS", J::array({J::array({116, 117})})},
+                   {"TABSPRECO", J::array({J::array({118, 119, "4,44"})})}});
+    secoes["PRODSERVS"] = J::array({ps});
+    secoes["PRODSERV_DIVISAO"] = J::array({J::array({101, "Divisao", 102})});
+    secoes["CLIFORS"] = J::array({J::array(
+        {81, "Nome", "Pref", 82, 83, 84, 85, "ignorado", 86, "111.222.333-44", "55.666", 87, "1990-05-17", 88,
+         "obs cli", d1, d2,
+         J{{"FONES", J::array({J::array({91, "(41) 1111-2222", "casa"})})},
+           {"EMAILS", J::array({J::array({92, "a@b.c", "trab"})})},
+           {"ENDERECOS", J::array({J::array({93, "Rua", "10", "ap 1", "Centro", "80000-000", 94, "entrega"})})}}})});
+    secoes["CIDADES"] = J::array({J::array({71, 72, "Curitiba"})});
+    secoes["UFS"] = J::array({J::array({61, "PR", 62})});
+    secoes["USERS"] = J::array({J::array({99, "u@x.com", "123.456.789-00", "Usuario", "senha9", "K1", 56, d1, d2, 57,
+                                          J{{"PERMS", J::array({J::array({"58;59"})})}}})});
+    secoes["CLASSIS"] = J::array({J::array({51, 52, "Classe", 53})});
+    secoes["CLASSGRPS"] = J::array({J::array({41, "Grupo", 42, 43})});
+    secoes["CLIFORCLTPS"] = J::array({J::array({31, 32, "Varejo", 33, 34, d1, d2})});
+    secoes["ESPECS"] = J::array({J::array({21, 22, "Corte", "#0A0B0C", 23, d1, d2})});
+    secoes["TABSPRECOS"] = J::array({J::array({11, "Tabela A", 2, 3, d1, d2})});
+    ASSERT_TRUE(roda_secoes(secoes)) << ds_logproc.toStdString();
+
+    struct Coluna {
+        const char* tabela;
+        const char* onde;
+        const char* coluna;
+        const char* esperado;  // the column as the database writes it as text
+    };
+    const char* t1 = "2021-03-01 10:00:01.0000";
+    const char* t2 = "2021-03-02 10:00:02.0000";
+    const Coluna colunas[] = {
+        {"TABPRECO", "ID_TABPRECO = 11", "NM_TABPRECO", "Tabela A"},
+        {"TABPRECO", "ID_TABPRECO = 11", "OP_STATUS", "2"},
+        {"TABPRECO", "ID_TABPRECO = 11", "OP_DEFAULT", "3"},
+        {"TABPRECO", "ID_TABPRECO = 11", "DT_ADD", t1},
+        {"TABPRECO", "ID_TABPRECO = 11", "DT_UPDATE", t2},
+        {"ESPECIALIDADE", "ID_ESPECIALIDADE = 21", "ID_PRODSERV", "22"},
+        {"ESPECIALIDADE", "ID_ESPECIALIDADE = 21", "DS_ESPECIALIDADE", "Corte"},
+        {"ESPECIALIDADE", "ID_ESPECIALIDADE = 21", "CD_COR_HEX", "#0A0B0C"},
+        {"ESPECIALIDADE", "ID_ESPECIALIDADE = 21", "OP_STATUS", "23"},
+        {"ESPECIALIDADE", "ID_ESPECIALIDADE = 21", "DT_ADD", t1},
+        {"ESPECIALIDADE", "ID_ESPECIALIDADE = 21", "DT_UPDATE", t2},
+        {"CLIFOR_CLASS_TP", "ID_CLIFOR_CLASS_TP = 31", "ID_TABPRECO", "32"},
+        {"CLIFOR_CLASS_TP", "ID_CLIFOR_CLASS_TP = 31", "NM_CLIFOR_CLASS_TP", "Varejo"},
+        {"CLIFOR_CLASS_TP", "ID_CLIFOR_CLASS_TP = 31", "OP_STATUS", "33"},
+        {"CLIFOR_CLASS_TP", "ID_CLIFOR_CLASS_TP = 31", "OP_DEFAULT", "34"},
+        {"CLIFOR_CLASS_TP", "ID_CLIFOR_CLASS_TP = 31", "DT_ADD", t1},
+        {"CLIFOR_CLASS_TP", "ID_CLIFOR_CLASS_TP = 31", "DT_UPDATE", t2},
+        {"CLASSIFICACAO_GRP", "ID_CLASSIFICACAO_GRP = 41", "DS_CLASSIFICACAO_GRP", "Grupo"},
+        {"CLASSIFICACAO_GRP", "ID_CLASSIFICACAO_GRP = 41", "TP_CADASTRO", "42"},
+        {"CLASSIFICACAO_GRP", "ID_CLASSIFICACAO_GRP = 41", "OP_STATUS", "43"},
+        {"CLASSIFICACAO", "ID_CLASSIFICACAO = 51", "ID_CLASSIFICACAO_GRP", "52"},
+        {"CLASSIFICACAO", "ID_CLASSIFICACAO = 51", "DS_CLASSIFICACAO", "Classe"},
+        {"CLASSIFICACAO", "ID_CLASSIFICACAO = 51", "OP_STATUS", "53"},
+        {"USUARIO", "ID_USUARIO_UNIDADE = 57", "DS_EMAIL", "u@x.com"},
+        {"USUARIO", "ID_USUARIO_UNIDADE = 57", "NR_CPF", "123.456.789-00"},
+        {"USUARIO", "ID_USUARIO_UNIDADE = 57", "NM_USUARIO", "Usuario"},
+        {"USUARIO", "ID_USUARIO_UNIDADE = 57", "CD_KEY", "K1"},
+        {"USUARIO", "ID_USUARIO_UNIDADE = 57", "OP_STATUS", "56"},
+        {"USUARIO", "ID_USUARIO_UNIDADE = 57", "DT_ADD", t1},
+        {"USUARIO", "ID_USUARIO_UNIDADE = 57", "DT_UPDATE", t2},
+        {"USUARIO_PERMISSAO", "ID_USUARIO_PERMISSAO = 58", "ID_USUARIO_UNIDADE", "57"},
+        {"USUARIO_PERMISSAO", "ID_USUARIO_PERMISSAO = 58", "ID_PERMISSAO", "59"},
+        {"ESTADO", "ID_ESTADO = 61", "DS_ESTADO", "PR"},
+        {"ESTADO", "ID_ESTADO = 61", "NR_SEQ", "62"},
+        {"CIDADE", "ID_CIDADE = 71", "ID_ESTADO", "72"},
+        {"CIDADE", "ID_CIDADE = 71", "DS_CIDADE", "Curitiba"},
+        {"CLIFOR", "ID_CLIFOR = 81", "NM_CLIFOR", "Nome"},
+        {"CLIFOR", "ID_CLIFOR = 81", "NM_CLIFOR_PREF", "Pref"},
+        {"CLIFOR", "ID_CLIFOR = 81", "OP_DEFAULT", "82"},
+        {"CLIFOR", "ID_CLIFOR = 81", "ID_CLIFOR_CLASS_TP", "83"},
+        {"CLIFOR", "ID_CLIFOR = 81", "OP_CLI", "84"},
+        {"CLIFOR", "ID_CLIFOR = 81", "OP_FOR", "85"},
+        {"CLIFOR", "ID_CLIFOR = 81", "OP_TIPOCAD", "86"},
+        {"CLIFOR", "ID_CLIFOR = 81", "NR_CPF_CNPJ", "111.222.333-44"},
+        {"CLIFOR", "ID_CLIFOR = 81", "NR_RG_IE", "55.666"},
+        {"CLIFOR", "ID_CLIFOR = 81", "OP_SEXO", "87"},
+        {"CLIFOR", "ID_CLIFOR = 81", "DT_NASC_FUND", "1990-05-17"},
+        {"CLIFOR", "ID_CLIFOR = 81", "OP_STATUS", "88"},
+        {"CLIFOR", "ID_CLIFOR = 81", "DS_OBSERVACOES", "obs cli"},
+        {"CLIFOR", "ID_CLIFOR = 81", "DT_ADD", t1},
+        {"CLIFOR", "ID_CLIFOR = 81", "DT_UPDATE", t2},
+        {"CLIFOR_FONE", "ID_CLIFOR_FONE = 91", "ID_CLIFOR", "81"},
+        {"CLIFOR_FONE", "ID_CLIFOR_FONE = 91", "NR_TELEFONE", "(41) 1111-2222"},
+        {"CLIFOR_FONE", "ID_CLIFOR_FONE = 91", "DS_MARCADOR", "casa"},
+        {"CLIFOR_MAIL", "ID_CLIFOR_MAIL = 92", "ID_CLIFOR", "81"},
+        {"CLIFOR_MAIL", "ID_CLIFOR_MAIL = 92", "DS_EMAIL", "a@b.c"},
+        {"CLIFOR_MAIL", "ID_CLIFOR_MAIL = 92", "DS_MARCADOR", "trab"},
+        {"CLIFOR_ENDERECO", "ID_CLIFOR_ENDERECO = 93", "ID_CLIFOR", "81"},
+        {"CLIFOR_ENDERECO", "ID_CLIFOR_ENDERECO = 93", "DS_LOGRADOURO", "Rua"},
+        {"CLIFOR_ENDERECO", "ID_CLIFOR_ENDERECO = 93", "DS_NRO", "10"},
+        {"CLIFOR_ENDERECO", "ID_CLIFOR_ENDERECO = 93", "DS_COMPL", "ap 1"},
+        {"CLIFOR_ENDERECO", "ID_CLIFOR_ENDERECO = 93", "DS_BAIRRO", "Centro"},
+        {"CLIFOR_ENDERECO", "ID_CLIFOR_ENDERECO = 93", "DS_CEP", "80000-000"},
+        {"CLIFOR_ENDERECO", "ID_CLIFOR_ENDERECO = 93", "ID_CIDADE", "94"},
+        {"CLIFOR_ENDERECO", "ID_CLIFOR_ENDERECO = 93", "DS_MARCADOR", "entrega"},
+        {"PRODSERV_DIVISAO", "ID_PRODSERV_DIVISAO = 101", "DS_PRODSERV_DIVISAO", "Divisao"},
+        {"PRODSERV_DIVISAO", "ID_PRODSERV_DIVISAO = 101", "TP_PRODSERV", "102"},
+        {"PRODSERV", "ID_PRODSERV = 111", "TP_CADASTRO", "112"},
+        {"PRODSERV", "ID_PRODSERV = 111", "ID_PRODSERV_DIVISAO", "113"},
+        {"PRODSERV", "ID_PRODSERV = 111", "NM_PRODSERV_S", "curto"},
+        {"PRODSERV", "ID_PRODSERV = 111", "NM_PRODSERV_L", "longo"},
+        {"PRODSERV", "ID_PRODSERV = 111", "DS_REFERENCIA", "ref"},
+        {"PRODSERV", "ID_PRODSERV = 111", "CD_CODIGOBARRAS", "789"},
+        {"PRODSERV", "ID_PRODSERV = 111", "CD_CLASSFISCAL", "clf"},
+        {"PRODSERV", "ID_PRODSERV = 111", "NR_NCM", "ncm"},
+        {"PRODSERV", "ID_PRODSERV = 111", "ID_UNIDADE_MEDIDA", "114"},
+        {"PRODSERV", "ID_PRODSERV = 111", "VL_COMPRA", "1.11"},
+        {"PRODSERV", "ID_PRODSERV = 111", "PC_IMPOSTOS", "2.22"},
+        {"PRODSERV", "ID_PRODSERV = 111", "DS_OBSERVACOES", "obs ps"},
+        {"PRODSERV", "ID_PRODSERV = 111", "VL_VENDA_TPP", "3.33"},
+        {"PRODSERV", "ID_PRODSERV = 111", "OP_STATUS", "115"},
+        {"PRODSERV", "ID_PRODSERV = 111", "DT_ADD", t1},
+        {"PRODSERV", "ID_PRODSERV = 111", "DT_UPDATE", t2},
+        {"PRODSERV_CLASSIFICACAO", "ID_PRODSERV_CLASSIFICACAO = 116", "ID_PRODSERV", "111"},
+        {"PRODSERV_CLASSIFICACAO", "ID_PRODSERV_CLASSIFICACAO = 116", "ID_CLASSIFICACAO", "117"},
+        {"PRODSERV_TABPRECO", "ID_PRODSERV_TABPRECO = 118", "ID_PRODSERV", "111"},
+        {"PRODSERV_TABPRECO", "ID_PRODSERV_TABPRECO = 118", "ID_TABPRECO", "119"},
+        {"PRODSERV_TABPRECO", "ID_PRODSERV_TABPRECO = 118", "VL_VENDA", "4.44"},
+        {"PARAMETRO_UNI", "ID_PARAMETRO_UNI = 121", "OP_PARAMETRO_UNI", "pCHAVE"},
+        {"PARAMETRO_UNI", "ID_PARAMETRO_UNI = 121", "DS_PARAMETRO_UNI", "valor uni"},
+        {"PARAMETRO_UNI", "ID_PARAMETRO_UNI = 121", "OP_HAS_FILE", "0"},
+        {"PARAMETRO_USR", "ID_PARAMETRO_USR = 131", "ID_USUARIO_UNIDADE", "132"},
+        {"PARAMETRO_USR", "ID_PARAMETRO_USR = 131", "OP_PARAMETRO_USR", "opcao"},
+        {"PARAMETRO_USR", "ID_PARAMETRO_USR = 131", "DS_PARAMETRO_USR", "valor usr"},
+        {"COLAB", "ID_COLAB = 141", "DT_ADMISSAO", "2020-01-02"},
+        {"COLAB", "ID_COLAB = 141", "DT_DEMISSAO", "2020-12-31"},
+        {"COLAB", "ID_COLAB = 141", "VL_SALARIO", "1500.50"},
+        {"COLAB", "ID_COLAB = 141", "PC_COMISSAO", "10.25"},
+        {"COLAB", "ID_COLAB = 141", "CD_COR_HEX", "#112233"},
+        {"COLAB", "ID_COLAB = 141", "ID_CLIFOR", "142"},
+        {"COLAB", "ID_COLAB = 141", "ID_CARGO", "143"},
+        {"COLAB", "ID_COLAB = 141", "OP_STATUS", "145"},
+        {"COLAB", "ID_COLAB = 141", "DS_OBSERVACOES", "obs colab"},
+        {"COLAB", "ID_COLAB = 141", "DT_ADD", t1},
+        {"COLAB", "ID_COLAB = 141", "DT_UPDATE", t2},
+        {"COLAB_USUARIO", "ID_COLAB = 141", "ID_USUARIO_UNIDADE", "144"},
+        {"COLAB_ESPEC", "ID_COLAB_ESPEC = 146", "ID_COLAB", "141"},
+        {"COLAB_ESPEC", "ID_COLAB_ESPEC = 146", "ID_ESPECIALIDADE", "147"},
+        {"COLAB_HORARIO", "ID_COLAB_HORARIO = 148", "ID_COLAB", "141"},
+        {"COLAB_HORARIO", "ID_COLAB_HORARIO = 148", "NR_DIA_SEMANA", "149"},
+        {"COLAB_HORARIO", "ID_COLAB_HORARIO = 148", "DT_HORARIO", "08:30:00.0000"},
+        {"COLAB_HORARIO", "ID_COLAB_HORARIO = 148", "QT_DURACAO_MIN", "150"},
+        {"COLAB_HORBLK", "ID_COLAB_HORBLK = 151", "ID_COLAB", "141"},
+        {"COLAB_HORBLK", "ID_COLAB_HORBLK = 151", "DT_INI", "2021-03-05"},
+        {"COLAB_HORBLK", "ID_COLAB_HORBLK = 151", "DT_FIM", "2021-03-06"},
+        {"COLAB_HORBLK", "ID_COLAB_HORBLK = 151", "HR_INI", "09:00:00.0000"},
+        {"COLAB_HORBLK", "ID_COLAB_HORBLK = 151", "HR_FIM", "12:00:00.0000"},
+        {"COLAB_HORBLK", "ID_COLAB_HORBLK = 151", "DS_MOTIVO", "motivo"},
+    };
+    for (const Coluna& c : colunas) {
+        SCOPED_TRACE(std::string(c.tabela) + "." + c.coluna);
+        EXPECT_EQ(conta(c.tabela, c.onde), 1);
+        EXPECT_EQ(valor(QString("SELECT CAST(%1 AS VARCHAR(60)) FROM %2 WHERE %3").arg(c.coluna, c.tabela, c.onde))
+                      .toString()
+                      .toStdString(),
+                  c.esperado);
+    }
+    EXPECT_TRUE(confere_senha("senha9", valor("SELECT DS_SENHA FROM USUARIO WHERE ID_USUARIO_UNIDADE = 57").toString()));
+    EXPECT_TRUE(valor("SELECT FL_PARAMETRO_FILE FROM PARAMETRO_UNI WHERE ID_PARAMETRO_UNI = 121").isNull());
+    for (int* c : {&qt_usuarios, &qt_estados, &qt_cidades, &qt_clientes, &qt_cfg_unidade, &qt_cfg_usuario,
+                   &qt_divisoes, &qt_tabprecos, &qt_prodservs, &qt_classgrps, &qt_classis, &qt_cliforcltps,
+                   &qt_especs, &qt_colabs})
+        EXPECT_EQ(*c, 1);
+}
+
+// Whatever the answer's order, the sections are written in the module's
+// own: a failure in an early section leaves the later ones unread even when
+// they come first in the answer.
+TEST_F(RefreshaDiaTeste, SectionsAreWrittenInTheModulesOrderNotTheAnswers) {
+    const J secoes = {{"COLABS", J::array({colab(70, 40)})},
+                      {"UFS", J::array({J::array({1, "SP", 1}), J::array({4294967297, "XX", 2})})},
+                      {"TABSPRECOS", J::array({J::array({1, "T", 1, 0, "2021-03-04 10:00:00", "2021-03-04 10:00:01"})})}};
+    EXPECT_FALSE(roda_secoes(secoes));
+    EXPECT_EQ(conta("TABPRECO"), 1);
+    EXPECT_EQ(valor("SELECT DS_ESTADO FROM ESTADO WHERE ID_ESTADO = 1").toString(), "SP");
+    EXPECT_EQ(conta("ESTADO"), 1);
+    EXPECT_EQ(conta("COLAB"), 0);
+    EXPECT_EQ(ds_logproc,
+              erro_linha() + "UFS: linha id 4294967297: posição 0 (IDUF): inteiro fora da faixa: 4294967297");
+}
+
+// ---- hostile values -------------------------------------------------------------------------
+
+std::string aninhado(int niveis) { return std::string(niveis, '[') + std::string(niveis, ']'); }
+
+struct CasoHostil {
+    const char* nome;
+    std::string corpo;     // the whole answer
+    bool ok;               // the step's result
+    std::string log;       // the run log after "ERRO [day]: " (or the whole log when it has no such line)
+    const char* consulta;  // what the database then holds
+    const char* esperado;
+};
+
+void PrintTo(const CasoHostil& c, std::ostream* os) { *os << c.nome; }
+
+class RefreshaDiaHostil : public RefreshaDiaTeste, public ::testing::WithParamInterface<CasoHostil> {};
+
+TEST_P(RefreshaDiaHostil, NothingWrapsCorruptsOrCrashes) {
+    const CasoHostil& c = GetParam();
+    sql("INSERT INTO ESTADO (ID_ESTADO, DS_ESTADO, NR_SEQ) VALUES (1, 'SP', 1)");
+    sql("INSERT INTO CIDADE (ID_CIDADE, ID_ESTADO, DS_CIDADE) VALUES (1, 1, 'Santos')");
+    web->responde(SCRIPT, 200, c.corpo);
+    EXPECT_EQ(refresha_dia_w2l(12, "CHAVE", DIA, "2021-03-04 00:00:01", "2021-03-04 23:59:59", 2), c.ok);
+    EXPECT_EQ(erro_sync, !c.ok);
+    if (c.ok) EXPECT_TRUE(ds_logproc.isEmpty()) << ds_logproc.toStdString();
+    else if (c.log.rfind("ERRO API WEB", 0) == 0) EXPECT_EQ(ds_logproc.toStdString(), "\r" + c.log);
+    else EXPECT_TRUE(ds_logproc.startsWith(erro_linha() + QString::fromStdString(c.log))) << ds_logproc.toStdString();
+    EXPECT_EQ(valor(c.consulta).toString().toStdString(), c.esperado);
+    // The row the wrapped id would have hit is untouched.
+    EXPECT_EQ(valor("SELECT DS_ESTADO FROM ESTADO WHERE ID_ESTADO = 1").toString(), "SP");
+    EXPECT_EQ(valor("SELECT DS_CIDADE FROM CIDADE WHERE ID_CIDADE = 1").toString(), "Santos");
+}
+
+std::string com(const J& secoes) { return resposta(secoes).dump(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Valores, RefreshaDiaHostil,
+    ::testing::Values(
+        CasoHostil{"IdAbove32Bits", com({{"UFS", J::array({J::array({4294967297, "XX", 9})})}}), false,
+                   "UFS: linha id 4294967297: posição 0 (IDUF): inteiro fora da faixa: 4294967297",
+                   "SELECT COUNT(*) FROM ESTADO", "1"},
+        CasoHostil{"IdBelow32Bits", com({{"CIDADES", J::array({J::array({-2147483649LL, 1, "X"})})}}), false,
+                   "CIDADES: linha id -2147483649: posição 0 (IDCID): inteiro fora da faixa: -2147483649",
+                   "SELECT COUNT(*) FROM CIDADE", "1"},
+        CasoHostil{"IdAbove32BitsAsText", com({{"UFS", J::array({J::array({"4294967297", "XX", 9})})}}), false,
+                   "UFS: linha id \"4294967297\": posição 0 (IDUF): inteiro fora da faixa",
+                   "SELECT COUNT(*) FROM ESTADO", "1"},
+        CasoHostil{"ReferenceAbove32Bits", com({{"CIDADES", J::array({J::array({5, 4294967297, "X"})})}}), false,
+                   "CIDADES: linha id 5: posição 1 (IDUF): inteiro fora da faixa: 4294967297",
+                   "SELECT COUNT(*) FROM CIDADE", "1"},
+        CasoHostil{"ChildIdAbove32Bits",
+                   com({{"CLIFORS", J::array({cliente(500, "", {{"FONES", J::array({J::array({4294967297, "1", ""})})}})})}}),
+                   false, "CLIFORS: linha id 500: FONES: posição 0: inteiro fora da faixa: 4294967297",
+                   "SELECT COUNT(*) FROM CLIFOR_FONE", "0"},
+        CasoHostil{"PermissionAbove32Bits",
+                   com({{"USERS", J::array({usuario(40, "Ana", "s", J::array({J::array({"4294967297;1"})}))})}}),
+                   false, "USERS: linha id 40: permissão com id não inteiro de 32 bits",
+                   "SELECT COUNT(*) FROM USUARIO_PERMISSAO", "0"},
+        CasoHostil{"DecimalBeyondItsColumn",
+                   com({{"PRODSERVS", J::array({produto(100, "A", "99999999999999999999,99")})}}), false,
+                   "PRODSERVS: linha id 100: posição 10 (VLCOM): decimal maior que a coluna: \"99999999999999999999,99\"",
+                   "SELECT COUNT(*) FROM PRODSERV", "0"},
+        CasoHostil{"LargestDecimalTheColumnHolds",
+                   com({{"PRODSERVS", J::array({produto(100, "A", "-9999999999999,99")})}}), true, "",
+                   "SELECT CAST(VL_COMPRA AS VARCHAR(30)) FROM PRODSERV WHERE ID_PRODSERV = 100", "-9999999999999.99"},
+        CasoHostil{"IntegersAsIntegralNumbersAndTexts",
+                   com({{"UFS", J::array({J::array({3.0, "PR", "7"}), J::array({" 4 ", "SC", 8.0})})}}), true, "",
+                   "SELECT LIST(ID_ESTADO || '=' || DS_ESTADO || NR_SEQ, ',') FROM (SELECT * FROM ESTADO ORDER BY 1)",
+                   "1=SP1,3=PR7,4=SC8"},
+        CasoHostil{"IntegerWithAFraction", com({{"UFS", J::array({J::array({3.5, "PR", 7})})}}), false,
+                   "UFS: linha id 3.5: posição 0 (IDUF): valor não é um inteiro: 3.5", "SELECT COUNT(*) FROM ESTADO",
+                   "1"},
+        CasoHostil{"SectionsThatAreNoLists",
+                   com({{"TABSPRECOS", true}, {"UFS", 5}, {"CIDADES", "x"}, {"COLABS", 0.5}}), true, "",
+                   "SELECT COUNT(*) FROM ESTADO", "1"},
+        CasoHostil{"ErrorCodeAsText", R"([{"ID_ERRO":"0","UFS":[[2,"RJ",2]]}])", true, "",
+                   "SELECT COUNT(*) FROM ESTADO", "2"},
+        CasoHostil{"ErrorCodeAsDecimal", R"([{"ID_ERRO":0.0,"UFS":[[2,"RJ",2]]}])", true, "",
+                   "SELECT COUNT(*) FROM ESTADO", "2"},
+        CasoHostil{"TextOutsideWin1252", com({{"CIDADES", J::array({J::array({10, 1, "Łódź 😀 Kraków"})})}}), true,
+                   "", "SELECT DS_CIDADE FROM CIDADE WHERE ID_CIDADE = 10", "Lódz ? Kraków"},
+        CasoHostil{"TextLongerThanItsColumn",
+                   com({{"UFS", J::array({J::array({2, "RJ", 2}), J::array({3, "XYZ", 3})})}}), false,
+                   "UFS: linha id 3: ", "SELECT COUNT(*) FROM ESTADO", "2"},
+        CasoHostil{"NestedFiftyThousandLevels",
+                   R"([{"ID_ERRO":0,"UFS":[[2,"RJ",2]],"EXTRA":)" + aninhado(50000) + "}]", false,
+                   "ERRO API WEB (parse json)", "SELECT COUNT(*) FROM ESTADO", "1"}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
 // ---- users, customers, staff ---------------------------------------------------------
 
 TEST_F(RefreshaDiaTeste, UsuariosComSenhaEmHashEPermissoesPodadas) {
@@ -411,6 +702,16 @@ TEST_F(RefreshaDiaFtpTeste, ArquivosBaixadosVaoParaOBlob) {
     EXPECT_FALSE(QFile::exists(tmp + "/rodape.txt"));
     EXPECT_EQ(qt_cfg_unidade, 3);
     EXPECT_FALSE(ds_logproc.contains("Senh@12345"));
+}
+
+TEST_F(RefreshaDiaFtpTeste, ArquivoVazioVaiComoBlobVazio) {
+    ftp->poe_arquivo("/00012/vazio.txt", QByteArray());
+    EXPECT_TRUE(roda_secoes({{"PARAMS_UNI", J::array({J::array({4, "pVAZIO", "vazio.txt", 1})})}}))
+        << ds_logproc.toStdString();
+    EXPECT_EQ(valor("SELECT COALESCE(OCTET_LENGTH(FL_PARAMETRO_FILE), -1) FROM PARAMETRO_UNI WHERE ID_PARAMETRO_UNI = 4")
+                  .toInt(),
+              0);
+    EXPECT_FALSE(QFile::exists(tmp + "/vazio.txt"));
 }
 
 TEST_F(RefreshaDiaFtpTeste, LoginRecusadoNaoGuardaArquivoVelho) {

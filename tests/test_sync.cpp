@@ -97,6 +97,9 @@ protected:
     QStringList linhas_log() const { return ds_logproc.split('\r'); }
 };
 
+// A JSON text nested `niveis` deep inside a member the module ignores.
+std::string aninhado(int niveis) { return std::string(niveis, '[') + std::string(niveis, ']'); }
+
 ojson plano_vazio() { return ojson::array({{{"ID_ERRO", 0}, {"DS_ERRO", ""}, {"QT_DIAS_REFRESHAR", 0}}}); }
 
 // ---- planning -----------------------------------------------------------------
@@ -181,8 +184,31 @@ INSTANTIATE_TEST_SUITE_P(
                   "ERRO API WEB: Chave inválida", "1", false},
         CasoPlano{"EmptyAnswer", 500, "  \r\n", false, true, "ERRO API WEB", "1", false},
         CasoPlano{"NotJson", 200, "<html>erro</html>", false, true, "Erro: ", "1", false},
+        // Nothing is written before the whole answer has been read.
         CasoPlano{"DaysWithoutEndOfPeriod", 200, R"([{"ID_ERRO":0,"QT_DIAS_REFRESHAR":2}])", false, true, "Erro: ",
-                  "0", false},
+                  "1", false},
+        CasoPlano{"EndOfPeriodNotADateTime", 200,
+                  R"([{"ID_ERRO":0,"QT_DIAS_REFRESHAR":1,"DT_PER_MIN":"2026-03-08 01:00:00","DT_PER_MAX":"lixo",)"
+                  R"("DIAS_REFRESHAR":[["2026-03-08",1]]}])",
+                  false, true, "Erro: DT_PER_MAX: 'lixo'", "1", false},
+        CasoPlano{"EndOfPeriodNotADateTimeWithoutDays", 200,
+                  R"([{"ID_ERRO":0,"QT_DIAS_REFRESHAR":1,"DT_PER_MAX":"2026-02-30 10:00:00"}])", false, true,
+                  "Erro: DT_PER_MAX: ", "1", false},
+        CasoPlano{"StartOfPeriodNotADateTime", 200,
+                  R"([{"ID_ERRO":0,"QT_DIAS_REFRESHAR":1,"DT_PER_MIN":"ontem","DT_PER_MAX":"2026-03-08 10:00:00",)"
+                  R"("DIAS_REFRESHAR":[["2026-03-08",1]]}])",
+                  false, true, "Erro: DT_PER_MIN: 'ontem'", "1", false},
+        CasoPlano{"PassOutside32Bits", 200,
+                  R"([{"ID_ERRO":0,"QT_DIAS_REFRESHAR":1,"DT_PER_MIN":"2026-03-08 01:00:00",)"
+                  R"("DT_PER_MAX":"2026-03-08 10:00:00","DIAS_REFRESHAR":[["2026-03-08",4294967297]]}])",
+                  false, true, "Erro: inteiro fora da faixa: 4294967297", "1", false},
+        CasoPlano{"ErrorCodeAsText", 200, R"([{"ID_ERRO":"0","QT_DIAS_REFRESHAR":0}])", false, false,
+                  "Sem atualizações.", "0", false},
+        CasoPlano{"ErrorCodeAsDecimal", 200, R"([{"ID_ERRO":0.0,"QT_DIAS_REFRESHAR":0.0}])", false, false,
+                  "Sem atualizações.", "0", false},
+        CasoPlano{"NestedFiftyThousandLevels", 200,
+                  R"([{"ID_ERRO":0,"QT_DIAS_REFRESHAR":0,"EXTRA":)" + aninhado(50000) + "}]", false, true,
+                  "Erro: ", "1", false},
         CasoPlano{"OutdatedVersionNo", 200, R"([{"ID_ERRO":5}])", false, true, "Versao desatualizada", "1", false},
         CasoPlano{"OutdatedVersionYes", 200, R"([{"ID_ERRO":5}])", true, true, "Versao desatualizada", "1", true}),
     [](const auto& info) { return std::string(info.param.nome); });
@@ -248,19 +274,32 @@ TEST_F(Sync, OneDayAtBothEndsOfThePeriodGetsBothTimes) {
     EXPECT_EQ(passos(), QStringList{"1:1:1:2026-03-08:2026-03-08 01:02:03:2026-03-08 20:00:00:1:0"});
 }
 
-TEST_F(Sync, PendingStepsAreResumedWithoutAPlanningRequest) {
+TEST_F(Sync, PendingStepsAreResumedWithoutAPlanningRequestAfterTheChangedOrdersUploads) {
     linha_sync(ESTACAO, 1, 1);
     linha_sync(ESTACAO, 1, 0);
+    linha_sync(ESTACAO, 0, 1);  // free for reuse
+    // A pending upload day keeps its step; the later days get one each.
+    sql(QString("INSERT INTO SYNC_PATH (ID_UNIDADE_ESTACAO, OP_SENTIDO, NR_PASSADA, DT_MOVIMENTO, HR_FROM, HR_TO) "
+                "VALUES (%1, 0, 0, '2026-03-04', '2026-03-04 00:00:01', '2026-03-04 23:59:59')").arg(ESTACAO));
+    pedido_mudado("2026-03-04");
+    pedido_mudado("2026-03-05");
     pedido_mudado("2026-03-02");
     web->responde_json(PLANO, plano_vazio());
     prepara_sync(nullptr);
     EXPECT_EQ(web->conta(PLANO), 0u);
     EXPECT_FALSE(erro_sync);
-    ASSERT_EQ(ar_sync_paths.size(), 1u);
-    EXPECT_EQ(ar_sync_paths[0].id_sync_path, 2);
-    EXPECT_EQ(ar_sync_paths[0].op_sentido, 1);
-    EXPECT_EQ(ar_sync_paths[0].dt_movimento, "2020-01-01");
-    EXPECT_EQ(ar_sync_paths[0].hr_to, "2020-01-01 23:59:59");
+    EXPECT_EQ(passos(), (QStringList{"1:1:2:2020-01-01:2020-01-01 00:00:01:2020-01-01 23:59:59:1:1",
+                                     "2:1:2:2020-01-01:2020-01-01 00:00:01:2020-01-01 23:59:59:1:0",
+                                     "3:0:0:2026-03-02:2026-03-02 00:00:01:2026-03-02 23:59:59:1:0",
+                                     "4:0:0:2026-03-04:2026-03-04 00:00:01:2026-03-04 23:59:59:1:0",
+                                     "5:0:0:2026-03-05:2026-03-05 00:00:01:2026-03-05 23:59:59:1:0"}));
+    // Uploads first, by day, then the refresh step left pending.
+    std::vector<std::string> ordem;
+    for (const auto& p : ar_sync_paths)
+        ordem.push_back(QString("%1:%2:%3").arg(p.id_sync_path).arg(p.op_sentido).arg(p.dt_movimento).toStdString());
+    EXPECT_EQ(ordem, (std::vector<std::string>{"3:0:2026-03-02", "4:0:2026-03-04", "5:0:2026-03-05",
+                                               "2:1:2020-01-01"}));
+    EXPECT_EQ(ar_sync_paths[3].hr_to, "2020-01-01 23:59:59");
     EXPECT_EQ(le_ini("Preferences", "FirstAccess"), "1");
 }
 
@@ -412,7 +451,15 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoUpload{"Refused", 200, R"([{"ID_ERRO":2,"DS_ERRO":"falhou"}])", "ERRO API WEB"},
                       CasoUpload{"NotJson", 200, "<html>Bad gateway</html>", "ERRO API WEB"},
                       CasoUpload{"WithoutErrorCode", 200, R"([{"PEDVEN":[]}])", "ERRO [2026-03-02]: "},
-                      CasoUpload{"WrongKindOfId", 200, R"([{"ID_ERRO":0,"PEDVEN":[["x",5]]}])", "ERRO [2026-03-02]: "}),
+                      CasoUpload{"WrongKindOfId", 200, R"([{"ID_ERRO":0,"PEDVEN":[["x",5]]}])", "ERRO [2026-03-02]: "},
+                      // 4294967297 would wrap to 1, this test's order.
+                      CasoUpload{"LocalIdOutside32Bits", 200, R"([{"ID_ERRO":0,"PEDVEN":[[4294967297,5]]}])",
+                                 "ERRO [2026-03-02]: inteiro fora da faixa: 4294967297"},
+                      CasoUpload{"WebIdOutside32Bits", 200, R"([{"ID_ERRO":0,"PEDVEN":[[1,4294967297]]}])",
+                                 "ERRO [2026-03-02]: inteiro fora da faixa: 4294967297"},
+                      CasoUpload{"NestedFiftyThousandLevels", 200,
+                                 R"([{"ID_ERRO":0,"PEDVEN":[[1,5]],"EXTRA":)" + aninhado(50000) + "}]",
+                                 "ERRO API WEB"}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST_F(SyncUpload, OrderChangedWhileUploadingKeepsItsMark) {
@@ -439,6 +486,21 @@ TEST_F(SyncUpload, OrderChangedWhileUploadingKeepsItsMark) {
     EXPECT_EQ(valor(QString("SELECT DT_UPDATE FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id)).toDateTime().time().hour(), 16);
     EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", id), 77);
     EXPECT_EQ(marcado(id), 1);
+}
+
+TEST_F(SyncUpload, OrderWrittenWithSubMillisecondDigitsLosesItsMark) {
+    // Another client writes the last change to the database's own
+    // precision, 1/10,000 of a second.
+    const int id = pedido_mudado("2026-03-02");
+    sql(QString("UPDATE PEDVEN SET DT_UPDATE = CAST('2026-03-02 11:30:00.1234' AS TIMESTAMP) WHERE ID_PEDVEN_L = %1")
+            .arg(id));
+    ASSERT_EQ(valor(QString("SELECT CAST(DT_UPDATE AS VARCHAR(32)) FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id))
+                  .toString(),
+              "2026-03-02 11:30:00.1234");
+    web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 0}, {"PEDVEN", ojson::array({ojson::array({id, 88})})}}}));
+    EXPECT_TRUE(refresha_dia_l2w(10, "KEYU", "2026-03-02", "", "", 0)) << ds_logproc.toStdString();
+    EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", id), 88);
+    EXPECT_EQ(marcado(id), 0);
 }
 
 // ---- end of a run --------------------------------------------------------------------
@@ -588,6 +650,59 @@ TEST_F(SyncJanela, FailedStepLeavesItAndTheRestPendingAndShowsTheFailure) {
     EXPECT_EQ(janela->StatusBar1->texto(7), "Dados atualizados em " + dt_inicio_sync.toString("dd/MM/yyyy HH:mm"));
     EXPECT_EQ(conta("PARAMETRO", "ID_PARAMETRO = 'pDT_LAST_UPDT_PROCSE'"), 1);
     EXPECT_EQ(conta("LOGPROC"), 2);
+}
+
+TEST_F(SyncJanela, ARefreshDayThatKeepsFailingNeverHoldsBackAFinishedOrder) {
+    // The web's day holds a city whose name does not fit its column: the
+    // refresh step fails on every run.
+    web->responde_json(PLANO, ojson::array({{{"ID_ERRO", 0},
+                                             {"QT_DIAS_REFRESHAR", 1},
+                                             {"DT_PER_MIN", "2026-03-08 01:00:00"},
+                                             {"DT_PER_MAX", "2026-03-08 20:00:00"},
+                                             {"DIAS_REFRESHAR", ojson::array({ojson::array({"2026-03-08", 1})})}}}));
+    web->trata("refreshaDia_W2L.php", [](const PedidoWeb&) {
+        const ojson r = ojson::array({{{"ID_ERRO", 0},
+                                       {"UFS", ojson::array({ojson::array({35, "SP", 1})})},
+                                       {"CIDADES", ojson::array({ojson::array({3550308, 35, std::string(150, 'c')})})}}});
+        return RespostaScript{200, r.dump()};
+    });
+    janela->mnu_log_refresharClick();
+    EXPECT_EQ(web->conta(PLANO), 1u);
+    EXPECT_EQ(web->conta("refreshaDia_W2L.php"), 1u);
+    EXPECT_EQ(janela->StatusBar1->texto(7), "FALHA AO ATUALIZAR");
+    // The log names the section and the row the step stopped on.
+    const QString log1 = valor("SELECT DS_LOGPROC FROM LOGPROC").toString();
+    EXPECT_TRUE(log1.contains("\rERRO [2026-03-08]: CIDADES: linha id 3550308: ")) << log1.toStdString();
+
+    // Meanwhile a sale is finished.
+    const int pedido = pedido_mudado("2026-03-09");
+    web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 0}, {"PEDVEN", ojson::array({ojson::array({pedido, 4321})})}}}));
+    janela->mnu_log_refresharClick();
+
+    // No new planning; the order went up first and lost its mark, the web's
+    // day failed again and stays pending.
+    EXPECT_EQ(web->conta(PLANO), 1u);
+    ASSERT_EQ(web->conta(UPLOAD), 1u);
+    const ojson enviado = web->ultimo(UPLOAD).json();
+    EXPECT_EQ(enviado["DT_MOV"], "2026-03-09");
+    ASSERT_EQ(enviado["PEDVEN"].size(), 1u);
+    EXPECT_EQ(enviado["PEDVEN"][0]["ID_PEDVEN_L"], pedido);
+    EXPECT_EQ(web->conta("refreshaDia_W2L.php"), 2u);
+    const auto pedidos = web->pedidos();
+    size_t i_upload = 0, i_refresh = 0;
+    for (size_t i = 0; i < pedidos.size(); ++i) {
+        if (pedidos[i].script == UPLOAD) i_upload = i;
+        if (pedidos[i].script == "refreshaDia_W2L.php") i_refresh = i;
+    }
+    EXPECT_LT(i_upload, i_refresh);
+    EXPECT_EQ(valor(QString("SELECT OP_CHANGED_L FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(pedido)).toInt(), 0);
+    EXPECT_EQ(valor(QString("SELECT ID_PEDVEN_WPK FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(pedido)).toInt(), 4321);
+    EXPECT_EQ(conta("SYNC_PATH", "OP_SENTIDO = 1 AND OP_ATIVO = 1 AND OP_EFETIVADO = 0"), 1);
+    EXPECT_EQ(conta("SYNC_PATH", "OP_SENTIDO = 0 AND OP_ATIVO = 1 AND OP_EFETIVADO = 1"), 1);
+    EXPECT_EQ(janela->StatusBar1->texto(7), "FALHA AO ATUALIZAR");
+    EXPECT_EQ(conta("LOGPROC"), 2);
+    // The failed runs advanced no watermark.
+    EXPECT_EQ(conta("PARAMETRO", "ID_PARAMETRO = 'pDT_LAST_UPDT'"), 0);
 }
 
 TEST_F(SyncJanela, RunWithoutStepsIsLoggedAndReportedDone) {
