@@ -94,14 +94,6 @@ void figura_linha(QLabel* l, int imagem, const QString& sinal) {
         l->setPixmap(i.pixmap(16, 16));
 }
 
-// Only the letters A to Z are lowered, as the web service expects.
-QString minusculas_ascii(const QString& s) {
-    QString r = s;
-    for (QChar& c : r)
-        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
-    return r;
-}
-
 // City suggestion pattern: blanks become wildcards, and so do a typed "%"
 // and "_"; the text still goes to the database as a parameter.
 QString padrao_cidade(const QString& texto) {

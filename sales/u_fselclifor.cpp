@@ -17,6 +17,7 @@
 
 #include "sales/u_novoclifor.h"
 #include "shell/u_dm.h"
+#include "shell/u_funcoes.h"
 #include "shell/u_icones.h"
 #include "shell/u_visual.h"
 #include "shell/u_mensagens.h"
@@ -30,15 +31,6 @@ namespace {
 
 const QColor COR_ERRO(0xFF, 0x00, 0x00);
 const QColor COR_TEAL(0x00, 0x80, 0x80);
-
-// Only the letters A to Z are lowered: the database lowers the searched
-// text itself, and a typed accented capital is passed on as it is.
-QString minusculas_ascii(const QString& s) {
-    QString r = s;
-    for (QChar& c : r)
-        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
-    return r;
-}
 
 // The typed text is matched literally: the LIKE wildcards and the escape
 // character itself are escaped.

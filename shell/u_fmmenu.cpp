@@ -98,15 +98,6 @@ void cursor_normal() {
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
 }
 
-// "Lower case" of the e-mail as the web service expects it: only A to Z
-// change.
-QString minusculas_az(const QString& s) {
-    QString r = s;
-    for (QChar& c : r)
-        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
-    return r;
-}
-
 // USUARIO.DS_EMAIL holds at most 150 characters of the database's character
 // set (WIN1252). A longer text, or one with a character outside that set, is
 // no stored e-mail; bound as a parameter it would only make the database
@@ -885,7 +876,7 @@ void TfMMenu::mnu_stt_recuperarsenhaClick() {
             janela->setWindowIcon(icone_geral_16(15));
             janela->setWindowTitle("RECUPERAR SENHA");
             janela->move(x() + (width() - janela->width()) / 2, y() + (height() - janela->height()) / 2);
-            janela->ed_DS_EMAIL->setText(minusculas_az(ed_DS_EMAIL->text()).trimmed());
+            janela->ed_DS_EMAIL->setText(minusculas_ascii(ed_DS_EMAIL->text()).trimmed());
         }
         mensagens::mostra_modal(janela.get());
     });
@@ -1435,7 +1426,7 @@ void TfMMenu::logaire_usuario(const QString& email, const QString& senha) {
                 idw.cd_key_unidade = q2.campo_texto("pCDKEYUNIDADE");
                 q2.Close();
                 json_web pedido = envelope_web(idw);
-                pedido["DS_EMAIL"] = minusculas_az(email).trimmed().toStdString();
+                pedido["DS_EMAIL"] = minusculas_ascii(email).trimmed().toStdString();
                 const resposta_web r = envia_script("getPassUsr.php", pedido);
                 if (r.falha == falha_web::vazia) {
                     msg = "ERRO (API WEB)";

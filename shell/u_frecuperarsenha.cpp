@@ -17,14 +17,6 @@
 #include "shell/u_web.h"
 
 namespace {
-// Lower case of the letters A to Z only, as the sign-in e-mail is sent.
-QString minusculas_az(const QString& s) {
-    QString r = s;
-    for (QChar& c : r)
-        if (c.unicode() >= u'A' && c.unicode() <= u'Z') c = QChar(c.unicode() + 32);
-    return r;
-}
-
 struct FimConexao {
     ~FimConexao() {
         dm->MySQL1.Close();
@@ -144,7 +136,7 @@ QString TfRecuperarSenha::pede_recuperacao(const QString& e) {
     }
 
     json_web pedido = envelope_web(id);
-    pedido["DS_EMAIL"] = minusculas_az(e).trimmed().toStdString();
+    pedido["DS_EMAIL"] = minusculas_ascii(e).trimmed().toStdString();
     const resposta_web r = envia_script_raiz("sendMailRedPassFromDesk.php", pedido);
     if (r.falha == falha_web::vazia) return "ERRO (API WEB)";
     if (r.falha != falha_web::nenhuma && r.falha != falha_web::id_erro)

@@ -338,3 +338,10 @@ QString decimal_web(long double valor, int casas) {
                       QString::number(m % div).rightJustified(casas, u'0');
     return escalado < 0 ? u'-' + s : s;
 }
+
+QString minusculas_ascii(const QString& s) {
+    QString r = s;
+    for (QChar& c : r)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
+    return r;
+}

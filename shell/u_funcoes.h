@@ -17,6 +17,9 @@ bool verifica_conexao_web();
 
 // Removes every "(", ")", "-" and " "; everything else stays.
 QString limpa_telefone(const QString& telefone);
+// Lower case of the letters A to Z only: e-mails go to the web service that
+// way, and the customer search leaves accented capitals to the database.
+QString minusculas_ascii(const QString& s);
 // Shape test only: something before the first "@", and after it a "." that
 // is neither its first nor its second character.
 bool valida_email(const QString& texto);

@@ -98,6 +98,14 @@ TEST(FuncoesConversoes, TelefoneBooleanosIif) {
 
 // ---- arredonda ---------------------------------------------------------------
 
+TEST(FuncoesConversoes, MinusculasSoDeAaZ) {
+    // Accented capitals and every other character stay as typed: the web
+    // service and the database lower them by their own rules.
+    EXPECT_EQ(minusculas_ascii(QString::fromUtf8("Caixa@Demo.COM.br")), "caixa@demo.com.br");
+    EXPECT_EQ(minusculas_ascii(QString::fromUtf8("ÁGUA Ção ÿ 09_@[`")), QString::fromUtf8("Água Ção ÿ 09_@[`"));
+    EXPECT_EQ(minusculas_ascii(QString()), QString());
+}
+
 TEST(FuncoesArredonda, EmpatesParaOParEPrecisaoEstendida) {
     struct Caso {
         int casas;
