@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "shell/u_funcoes.h"
+#include "shell/u_visual.h"
 
 int ap_metodo = 0;
 int64_t ap_valor = 0;
@@ -127,12 +128,18 @@ TfAddPagamento::TfAddPagamento(QWidget* owner) : QDialog(owner) {
     btn_Close->setGeometry(148, 380, 84, 30);
     connect(btn_Close, &QPushButton::clicked, this, &TfAddPagamento::btn_CloseClick);
 
+    for (QPushButton* b : btn) encaixa_fonte(b);
+    for (QPushButton* b : {btn_Confirmar, btn_Close}) encaixa_fonte(b);
+
     // Keyboard preview: keys reach the form before the focused button.
     btn_Confirmar->installEventFilter(this);
     btn_Close->installEventFilter(this);
 }
 
-void TfAddPagamento::mostra_valor() { lbl_vl_recebido->setText(formata_centavos(ap_valor)); }
+void TfAddPagamento::mostra_valor() {
+    lbl_vl_recebido->setText(formata_centavos(ap_valor));
+    encaixa_fonte(lbl_vl_recebido);
+}
 
 void TfAddPagamento::abre_campo_v2(QPushButton* sender) {
     if (ap_campo_aberto != 0 || sender == nullptr) return;

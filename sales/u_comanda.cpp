@@ -13,6 +13,7 @@
 #include "shell/u_dm.h"
 #include "shell/u_funcoes.h"
 #include "shell/u_mensagens.h"
+#include "shell/u_visual.h"
 
 int64_t cm_vl_venda = 0;
 int64_t cm_vl_recebido = 0;
@@ -132,6 +133,18 @@ TfComanda::TfComanda(QWidget* owner) : QDialog(owner) {
     lbl_msg->hide();
 
     posiciona_rodape();
+    encaixa_textos();
+}
+
+void TfComanda::encaixa_textos() {
+    for (QWidget* w : std::initializer_list<QWidget*>{Label1, lbl_vl_venda, Label2, lbl_vl_recebido, Label6,
+                                                      lbl_vl_receber, Label7, lbl_vl_troco, btn_Confirmar,
+                                                      btn_AddRec, btn_Close})
+        encaixa_fonte(w);
+    for (QLabel* l : Panel3->findChildren<QLabel*>())
+        if (l->objectName().startsWith(QStringLiteral("lbl_dsreceb_")) ||
+            l->objectName().startsWith(QStringLiteral("lbl_vlreceb_")))
+            encaixa_fonte(l);
 }
 
 void TfComanda::posiciona_rodape() {
@@ -162,6 +175,7 @@ void TfComanda::mostra_valores() {
     lbl_vl_recebido->setText(formata_centavos(cm_vl_recebido));
     lbl_vl_receber->setText(formata_centavos(cm_vl_receber));
     lbl_vl_troco->setText(formata_centavos(cm_vl_troco));
+    encaixa_textos();
 }
 
 void TfComanda::FormActivate() {
@@ -169,6 +183,7 @@ void TfComanda::FormActivate() {
     // tells whether it already ran.
     if (Label2->text() != QStringLiteral("Recebido")) return;
     Label2->setText(QStringLiteral("Recebido:"));
+    encaixa_fonte(Label2);
     adiciona_recebimento();
 }
 
@@ -248,6 +263,7 @@ void TfComanda::adiciona_recebimento() {
         fAddPagamento = nullptr;
     }
 
+    encaixa_textos();
     if (cm_vl_recebido < cm_vl_venda) {
         btn_Confirmar->setEnabled(false);
         btn_Confirmar->hide();
@@ -286,6 +302,8 @@ void TfComanda::refresha_recebimentos() {
     vl->setObjectName(QStringLiteral("lbl_vlreceb_%1").arg(n));
     vl->setGeometry(184, top, 156, 22);
     vl->show();
+    encaixa_fonte(ds);
+    encaixa_fonte(vl);
 }
 
 // ---------------------------------------------------------------------------

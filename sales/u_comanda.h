@@ -56,6 +56,8 @@ public:
     void adiciona_recebimento();
     // Rebuilds the payment rows and the window's height.
     void refresha_recebimentos();
+    // Every amount, caption and button shows its whole text.
+    void encaixa_textos();
 
     // Fills the four amounts from the cm_ values.
     void mostra_valores();

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -136,6 +138,7 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     sb1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sb1->setFixedWidth(446);
     auto* esquerda = painel_nomeado("Panel1", sb1);
+    esquerda_ = esquerda;
     sb1->setWidget(esquerda);
     auto* l_esq = new QVBoxLayout(esquerda);
     l_esq->setContentsMargins(0, 0, 4, 0);
@@ -169,10 +172,13 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     lbl_ID_CLIFOR = rotulo("lbl_ID_CLIFOR", QString(), pn_cabecalho);
     l_p2->addWidget(lbl_ID_CLIFOR, 2, 1);
     st_NM_CLIFOR = rotulo("st_NM_CLIFOR", QString(), pn_cabecalho);
+    // A long name goes on to a second line rather than widen the window.
+    st_NM_CLIFOR->setWordWrap(true);
     pinta_rotulo(st_NM_CLIFOR, COR_NAVY, true);
     l_p2->addWidget(st_NM_CLIFOR, 3, 0, 1, 3);
     lbl_DS_ENDERECO = rotulo("lbl_DS_ENDERECO", QString(), pn_cabecalho);
     lbl_DS_ENDERECO->setMaximumWidth(392);
+    lbl_DS_ENDERECO->setWordWrap(true);
     l_p2->addWidget(lbl_DS_ENDERECO, 4, 0, 1, 3);
     l_p2->setColumnStretch(2, 1);
     l_esq->addWidget(pn_cabecalho);
@@ -275,7 +281,8 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     l_rec->setContentsMargins(0, 0, 0, 0);
     l_rec->setSpacing(0);
     pn_res_recebido = painel_nomeado("pn_res_recebido", pnRecebtos);
-    pn_res_recebido->setFixedSize(300, 28);
+    pn_res_recebido->setFixedHeight(28);
+    pn_res_recebido->setFixedWidth(300);
     st_caption_rec_total = rotulo("st_caption_rec_total", "Recebido", pn_res_recebido);
     st_caption_rec_total->setGeometry(8, 4, 200, 19);
     lbl_res_vl_rec_total = rotulo("lbl_res_vl_rec_total", QString(), pn_res_recebido);
@@ -283,8 +290,9 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     lbl_res_vl_rec_total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     pinta_rotulo(lbl_res_vl_rec_total, QColor(Qt::black), true);
     pn_res_troco = painel_nomeado("pn_res_troco", pnRecebtos);
-    pn_res_troco->setFixedSize(300, 28);
-    rotulo(nullptr, "Troco", pn_res_troco)->setGeometry(8, 4, 200, 19);
+    pn_res_troco->setFixedHeight(28);
+    pn_res_troco->setFixedWidth(300);
+    rotulo("st_caption_troco", "Troco", pn_res_troco)->setGeometry(8, 4, 200, 19);
     lbl_res_vl_troco = rotulo("lbl_res_vl_troco", QString(), pn_res_troco);
     lbl_res_vl_troco->setGeometry(216, 4, 70, 19);
     lbl_res_vl_troco->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -299,6 +307,8 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     pinta_rotulo(Label6, COR_ERRO, true);
     Label6->setGeometry(4, 4, 150, 19);
     lbl_canceladopor = rotulo("lbl_canceladopor", QString(), pn_cancel);
+    lbl_canceladopor->setWordWrap(true);
+    lbl_canceladopor->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbl_canceladopor->setGeometry(156, 4, 276, 19);
     Label8 = rotulo("Label8", "Motivo:", pn_cancel);
     Label8->setGeometry(4, 24, 60, 19);
@@ -350,7 +360,28 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     sg1->setAlternatingRowColors(true);
     sg1->setWordWrap(false);
     sg1->verticalHeader()->setDefaultSectionSize(20);
-    const int larguras[5] = {25, 182, 36, 57, 67};
+    // The layout's widths, widened where the desktop's face needs more room
+    // for the widest quantity and amounts (or a title), so that no value is
+    // ever cut; the window grows by what the columns grew.
+    int larguras[5] = {25, 182, 36, 57, 67};
+    {
+        const int margem = 2 * (sg1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, sg1) + 1) + 2;
+        const int margem_titulo = 2 * sg1->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, sg1) + 2;
+        QFont negrito = font();
+        negrito.setBold(true);
+        const QFontMetrics fm(sg1->font()), fm_rodape(negrito), fm_titulo(sg1->horizontalHeader()->font());
+        const char* maiores[5] = {"99", "", "99.999 ", "9.999.999,99 ", "99.999.999,99 "};
+        int antes = 0;
+        for (int c = 0; c < 5; ++c) {
+            antes += larguras[c];
+            const QString valor = QString::fromLatin1(maiores[c]);
+            larguras[c] = std::max({larguras[c], fm.horizontalAdvance(valor) + margem,
+                                    fm_rodape.horizontalAdvance(valor) + 2,
+                                    fm_titulo.horizontalAdvance(sg1->horizontalHeaderItem(c)->text()) + margem_titulo});
+        }
+        for (int c = 0; c < 5; ++c) extra_grade_ += larguras[c];
+        extra_grade_ -= antes;
+    }
     const Qt::Alignment alinhamentos[5] = {Qt::AlignCenter, Qt::AlignLeft | Qt::AlignVCenter,
                                            Qt::AlignRight | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter,
                                            Qt::AlignRight | Qt::AlignVCenter};
@@ -446,8 +477,8 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     lbl_msg->clear();
     lbl_msg->hide();
     setMinimumHeight(430);
-    setFixedWidth(853);
-    resize(853, 560);
+    setFixedWidth(853 + extra_grade_);
+    resize(853 + extra_grade_, 560);
     // Label1 and Label3 are there for their accelerators only.
     for (QLabel* l : {Label1, Label3}) {
         QPalette p = l->palette();
@@ -498,8 +529,46 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     // and Ctrl+P reach their commands from the item field and the notes.
     acelerador_do_botao(btn_Gravar, menu_principal);
     atalhos_da_janela_primeiro(this);
+    esquerda_->installEventFilter(this);
 }
 
+void TfPedVen::ajusta_largura() {
+    if (!esquerda_) return;
+    const QScrollBar* barra = sb1->verticalScrollBar();
+    const int esquerda =
+        std::max(446, esquerda_->minimumSizeHint().width() + (barra->isVisible() ? barra->width() : 0));
+    if (sb1->width() != esquerda) sb1->setFixedWidth(esquerda);
+    const int total = 853 + extra_grade_ + (esquerda - 446);
+    if (width() != total) setFixedWidth(total);
+}
+
+// A caption on the left and its amount on the right of a panel placed by
+// hand: the amount keeps its right edge and widens to the left as far as
+// its text needs, the caption takes what is left, and the panel grows when
+// both do not fit its width.
+static void arruma_linha(QWidget* painel, QLabel* titulo, QLabel* valor, int x_titulo, int y, int espaco) {
+    const int largura_valor = std::max(70, valor->fontMetrics().horizontalAdvance(valor->text()) + 2);
+    const int largura_titulo = std::max(0, titulo->fontMetrics().horizontalAdvance(titulo->text()) + 2);
+    const int precisa = x_titulo + largura_titulo + espaco + largura_valor + 14;
+    if (painel->width() < precisa) painel->setFixedWidth(precisa);
+    const int x_valor = painel->width() - 14 - largura_valor;
+    const int altura = std::max(19, std::max(titulo->fontMetrics().height(), valor->fontMetrics().height()));
+    titulo->setGeometry(x_titulo, y, x_valor - espaco - x_titulo, altura);
+    valor->setGeometry(x_valor, y, largura_valor, altura);
+}
+
+void TfPedVen::arruma_recebimentos() {
+    int y = 4;
+    arruma_linha(pn_res_recebido, st_caption_rec_total, lbl_res_vl_rec_total, 8, y, 8);
+    for (int i = 0;; ++i) {
+        auto* tx = pn_res_recebido->findChild<QLabel*>(QStringLiteral("lbl_tx_%1").arg(i), Qt::FindDirectChildrenOnly);
+        auto* vl = pn_res_recebido->findChild<QLabel*>(QStringLiteral("lbl_vl_%1").arg(i), Qt::FindDirectChildrenOnly);
+        if (!tx || !vl) break;
+        arruma_linha(pn_res_recebido, tx, vl, 48, 25 + 20 * i, 0);
+    }
+    arruma_linha(pn_res_troco, pn_res_troco->findChild<QLabel*>("st_caption_troco"), lbl_res_vl_troco, 8, 4, 8);
+    ajusta_largura();
+}
 TfPedVen::~TfPedVen() {
     if (fPedVen == this) fPedVen = nullptr;
 }
@@ -712,6 +781,7 @@ void TfPedVen::load_dados_pedven() {
 
     troco_trocou_ = false;
     pv_carregou = true;
+    ajusta_largura();
 }
 
 void TfPedVen::apaga_rotulos_recebimentos() {
@@ -760,6 +830,7 @@ void TfPedVen::monta_recebimentos(const std::vector<dados_arrrec>& pagamentos, i
     } else {
         pn_res_troco->hide();
     }
+    arruma_recebimentos();
 }
 
 // ---------------------------------------------------------------- display
@@ -806,6 +877,7 @@ void TfPedVen::refresha_itens(int id_prodserv) {
     }
     calcula_troco();
     refresha_resumo();
+    ajusta_largura();
 }
 
 void TfPedVen::calcula_troco() {
@@ -913,6 +985,20 @@ void TfPedVen::tmr_load_cancelTimer() {
         lbl_motcanc->clear();
     }
     dm->MySQL3.Close();
+    // "PEDIDO CANCELADO" whole, who cancelled beside it (on more lines when
+    // the name is long), the reason below both.
+    Label6->setFixedWidth(std::max(150, Label6->fontMetrics().horizontalAdvance(Label6->text()) + 2));
+    const int x_por = Label6->x() + Label6->width() + 6;
+    const int largura_por = pn_cancel->width() - 4 - x_por;
+    const int altura_por = std::max(
+        19, lbl_canceladopor->fontMetrics()
+                .boundingRect(QRect(0, 0, largura_por, 100000), Qt::TextWordWrap | Qt::AlignLeft,
+                              lbl_canceladopor->text())
+                .height());
+    lbl_canceladopor->setGeometry(x_por, 4, largura_por, altura_por);
+    const int y_motivo = 4 + altura_por + 1;
+    Label8->move(Label8->x(), y_motivo);
+    lbl_motcanc->move(lbl_motcanc->x(), y_motivo);
     const int largura = lbl_motcanc->maximumWidth();
     const int altura_motivo = std::max(
         lbl_motcanc->fontMetrics().height(),
@@ -920,7 +1006,7 @@ void TfPedVen::tmr_load_cancelTimer() {
             .boundingRect(QRect(0, 0, largura, 100000), Qt::TextWordWrap | Qt::AlignLeft, lbl_motcanc->text())
             .height());
     lbl_motcanc->setGeometry(lbl_motcanc->x(), lbl_motcanc->y(), largura, altura_motivo);
-    pn_cancel->setFixedHeight(altura_motivo + 28);
+    pn_cancel->setFixedHeight(altura_motivo + y_motivo + 4);
     pn_cancel->update();
     update();
 }
@@ -1340,6 +1426,8 @@ void TfPedVen::keyPressEvent(QKeyEvent* e) {
 }
 
 bool TfPedVen::eventFilter(QObject* alvo, QEvent* e) {
+    // The left panel's texts changed what it needs: the window follows.
+    if (alvo == esquerda_ && e->type() == QEvent::LayoutRequest) ajusta_largura();
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;

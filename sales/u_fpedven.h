@@ -235,6 +235,14 @@ protected:
     bool eventFilter(QObject* alvo, QEvent* e) override;  // Enter in ed_inc; keys of sg1
 
 private:
+    // The left panel and the window as wide as their texts need, never
+    // narrower than the layout's 446 and 853 pixels.
+    void ajusta_largura();
+    // Places the payment and change lines so that each amount shows whole.
+    void arruma_recebimentos();
+    QWidget* esquerda_ = nullptr;
+    int extra_grade_ = 0;
+
     // A change button was switched since the last time the change
     // question ran or the window loaded.
     bool troco_trocou_ = false;

@@ -47,6 +47,7 @@
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
 #include "shell/u_visual.h"
+#include "shell/u_ajuda.h"
 #include "shell/u_senha.h"
 #include "shell/u_web.h"
 #include "sync/u_procomum.h"
@@ -396,7 +397,7 @@ void TfMMenu::monta_menus() {
     liga_botao_menu(item(arq, "mnu_stt_sair", "Sai&r", 59), [this] { mnu_log_getOutClick(); });
     QMenu* aj = mnu_start->addMenu("Aj&uda");
     aj->setObjectName("mnu_stt_ajuda");
-    item(aj, "mnu_stt_hlp_ind", QString::fromUtf8("Índice"), 0);
+    liga_botao_menu(item(aj, "mnu_stt_hlp_ind", QString::fromUtf8("Índice"), 0), [this] { mnu_hlp_indClick(); });
     item(aj, "mnu_stt_hlp_faq", "FAQ", 21);
     liga_botao_menu(item(aj, "mnu_stt_hlp_atu", "Pesquisar novas atualizações", 129), [this] { mnu_hlp_atuClick(); });
     aj->addSeparator();
@@ -423,19 +424,12 @@ void TfMMenu::monta_menus() {
     liga_botao_menu(item(fer, "mnu_tools_config", QString::fromUtf8("Configurações"), 60), [this] { mnu_tools_configClick(0); });
     QMenu* aj2 = mnu_logado->addMenu("Aj&uda");
     aj2->setObjectName("mnu_log_ajuda");
-    item(aj2, "mnu_log_hlp_ind", QString::fromUtf8("Í&ndice"), 0);
+    liga_botao_menu(item(aj2, "mnu_log_hlp_ind", QString::fromUtf8("Í&ndice"), 0), [this] { mnu_hlp_indClick(); });
     item(aj2, "mnu_log_hlp_faq", "FAQ", 21);
     liga_botao_menu(item(aj2, "mnu_log_hlp_atu", QString::fromUtf8("Pesquisar atualização de versão"), 129),
                     [this] { mnu_hlp_atuClick(); });
     aj2->addSeparator();
     liga_botao_menu(item(aj2, "mnu_log_hlp_abo", "Sobre", 120), [this] { mnu_hlp_aboClick(); });
-
-    // There is no help viewer in this build.
-    for (const char* nome : {"mnu_stt_hlp_ind", "mnu_log_hlp_ind"}) {
-        QAction* a = findChild<QAction*>(nome);
-        a->setVisible(false);
-        a->setEnabled(false);
-    }
 }
 
 void TfMMenu::monta_topo() {
@@ -807,6 +801,8 @@ void TfMMenu::mnu_hlp_atuClick() {
         mensagens::mostra_modal(&janela);
     });
 }
+
+void TfMMenu::mnu_hlp_indClick() { mostra_ajuda(this, QStringLiteral("ZIRMOAtend/apres.html")); }
 
 void TfMMenu::mnu_hlp_aboClick() {
     mensagens::protegido(this, [this] {

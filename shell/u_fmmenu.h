@@ -194,6 +194,7 @@ public:
     // Commands that open the shell's other windows, each modally.
     void mnu_hlp_atuClick();
     void mnu_hlp_aboClick();
+    void mnu_hlp_indClick();
     // Page 0 from the menu, 1 from the status bar; above 100 counts as 0.
     void mnu_tools_configClick(int pagina);
     void mnu_log_logatuClick();

@@ -1,6 +1,9 @@
 #include "shell/u_visual.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QStyle>
+#include <QVariant>
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -44,6 +47,53 @@ void reserva_linha_msg(QLabel* lbl_msg) {
     f.setBold(true);
     const int linhas = lbl_msg->wordWrap() ? 2 : 1;
     lbl_msg->setMinimumHeight(std::max(lbl_msg->minimumHeight(), QFontMetrics(f).lineSpacing() * linhas + 2));
+}
+
+namespace {
+// The caption as drawn: a single "&" marks the accelerator and takes no room.
+QString sem_acelerador(QString t) {
+    t.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    t.remove(QChar(u'&'));
+    t.replace(QChar(u'\x01'), QChar(u'&'));
+    return t;
+}
+}  // namespace
+
+bool texto_cabe(const QWidget* w) {
+    if (const auto* l = qobject_cast<const QLabel*>(w)) {
+        if (l->text().isEmpty()) return true;
+        const int m = l->margin();
+        QRect r = l->contentsRect().adjusted(m, m, -m, -m);
+        if (l->indent() > 0) r.adjust(l->indent(), 0, 0, 0);
+        const int flags = static_cast<int>(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine);
+        const QRect precisa = l->fontMetrics().boundingRect(r, flags, sem_acelerador(l->text()));
+        return precisa.width() <= r.width() && precisa.height() <= r.height();
+    }
+    if (const auto* b = qobject_cast<const QAbstractButton*>(w)) {
+        // The style's own size for the caption, picture and margins.
+        return b->text().isEmpty() || b->sizeHint().width() <= b->width();
+    }
+    return true;
+}
+
+void encaixa_fonte(QWidget* w) {
+    QVariant projeto = w->property("pt_projeto");
+    if (!projeto.isValid()) {
+        projeto = w->font().pointSizeF();
+        w->setProperty("pt_projeto", projeto);
+    }
+    double pt = projeto.toDouble();
+    if (pt <= 0) return;
+    QFont f = w->font();
+    f.setPointSizeF(pt);
+    w->setFont(f);
+    // Not placed yet: nothing to measure against.
+    if (w->width() <= 0 || w->height() <= 0) return;
+    while (!texto_cabe(w) && pt > 4.0) {
+        pt -= 0.5;
+        f.setPointSizeF(pt);
+        w->setFont(f);
+    }
 }
 
 QColor cor_borda_inativa() { return QGuiApplication::palette().color(QPalette::Inactive, QPalette::Window); }

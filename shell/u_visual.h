@@ -20,6 +20,15 @@ void esconde_linha_msg(QLabel* lbl_msg, QTimer& timer);
 // while hidden, and a long message never widens its row, so showing or
 // hiding a message moves no button under the clerk's pointer.
 void reserva_linha_msg(QLabel* lbl_msg);
+// Whether a label or a button shows its whole text in the room it has (a
+// label against its contents rectangle, wrapped when it wraps; a button
+// against its width, picture and margins included).
+bool texto_cabe(const QWidget* w);
+// A control with a fixed place calls this after each new text: from the
+// size its font was designed with, the font shrinks until the text fits,
+// so a value is never cut or elided whatever face the desktop gives.
+void encaixa_fonte(QWidget* w);
+
 // The system's colour of an inactive window's border, in the colours of the
 // desktop's palette (the background of an inactive window there).
 QColor cor_borda_inativa();

@@ -161,15 +161,9 @@ TEST_F(MenuPrincipal, TimersAreOneShotWithTheirIntervals) {
     }
 }
 
-TEST_F(MenuPrincipal, HelpCommandsAreHiddenAndTheShellWindowsAndSynchronisationOffered) {
+TEST_F(MenuPrincipal, HelpCommandsTheShellWindowsAndSynchronisationOffered) {
     cria();
-    for (const char* nome : {"mnu_stt_hlp_ind", "mnu_log_hlp_ind"}) {
-        QAction* a = acao(nome);
-        ASSERT_NE(a, nullptr);
-        EXPECT_FALSE(a->isVisible()) << nome;
-        EXPECT_FALSE(a->isEnabled()) << nome;
-    }
-    for (const char* nome : {"mnu_stt_recuperarsenha", "mnu_stt_logatu", "mnu_stt_hlp_atu", "mnu_stt_hlp_abo",
+    for (const char* nome : {"mnu_stt_hlp_ind", "mnu_log_hlp_ind", "mnu_stt_recuperarsenha", "mnu_stt_logatu", "mnu_stt_hlp_atu", "mnu_stt_hlp_abo",
                              "mnu_log_logatu", "mnu_tools_config", "mnu_log_hlp_atu", "mnu_log_hlp_abo",
                              "mnu_stt_refreshar", "mnu_log_refreshar"}) {
         QAction* a = acao(nome);

@@ -1,24 +1,32 @@
 // What the clerk sees on the screen: buttons that stay where they are while
-// a message line shows and hides, and the pictures of buttons, menu items
-// and windows.
+// a message line shows and hides, the pictures of buttons, menu items and
+// windows, amounts and captions shown whole at a desktop's font sizes, and
+// the help.
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTableWidget>
+#include <QTextBrowser>
 #include <QToolButton>
+#include <QRadioButton>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 
+#include "sales/u_addpagamento.h"
+#include "sales/u_comanda.h"
 #include "sales/u_fpedven.h"
 #include "sales/u_fpedvenitem.h"
 #include "sales/u_fprodservsel.h"
 #include "sales/u_fselclifor.h"
+#include "shell/u_ajuda.h"
 #include "shell/u_dm.h"
 #include "shell/u_fabout.h"
 #include "shell/u_fupdatev.h"
@@ -29,6 +37,8 @@
 #include "shell/u_ftrocasenha.h"
 #include "shell/u_mensagens.h"
 #include "support/base_teste.h"
+#include "support/cabe_texto.h"
+#include "support/sementes_vendas.h"
 
 void PrintTo(const QRect& r, std::ostream* os) {
     *os << "(" << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << ")";
@@ -275,6 +285,189 @@ TEST_F(Figuras, DialogButtonsAndMenus) {
                              {"mnu_arq_cancel", 37},
                              {"mnu_arq_quit", 94}});
     }
+}
+
+
+// ------------------------------------------------------------ texts whole
+
+// The application's face at a desktop's size (9, 10 or 12 points) while a
+// test lives.
+class TextosInteiros : public BaseTeste, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        BaseTeste::SetUp();
+        fonte_ = QApplication::font();
+        QFont f = fonte_;
+        f.setPointSize(GetParam());
+        QApplication::setFont(f);
+        sementes::venda_basica();
+        sementes::clifor({.id = 7,
+                          .nome = QString::fromUtf8("Maria Aparecida Conceição dos Santos Albuquerque de Oliveira Netto"),
+                          .fones = {"(19) 99876-5432"}});
+        sementes::usuario(5, QString::fromUtf8("Ana Beatriz Cavalcanti de Albuquerque Figueiredo"), "ana@loja.com.br");
+        sementes::prodserv({.id = 10, .nome_s = QString::fromUtf8("Bolo de chocolate com morango")});
+    }
+    void TearDown() override {
+        QApplication::setFont(fonte_);
+        BaseTeste::TearDown();
+    }
+    // The order as the main window opens it, shown.
+    static std::unique_ptr<TfPedVen> abre_pedido(int id, int op_status, int op_status_atend) {
+        auto j = std::make_unique<TfPedVen>(nullptr);
+        pv_id_pedven = id;
+        pv_id_clifor = 7;
+        pv_tp_frete = 0;
+        pv_op_status = op_status;
+        pv_op_status_atend = op_status_atend;
+        pv_id_tabpreco = 0;
+        j->load_dados_pedven();
+        j->show();
+        QApplication::processEvents();
+        return j;
+    }
+    // An order of 1.000 units and one of the widest amount.
+    static int pedido_largo(const sementes::pedido& p) {
+        const int id = sementes::pedven(p);
+        sementes::pedven_item(id, {.id_prodserv = 1, .qt = 1000, .vl_unitario = 123456});
+        sementes::pedven_item(id, {.id_prodserv = 10, .qt = 1, .vl_unitario = 999999999, .vl_desconto = 888888888});
+        return id;
+    }
+    static void confere(QWidget* janela) {
+        QStringList cortados = textos_cortados(janela);
+        // A product's description may elide in its column; quantities and
+        // amounts may not.
+        cortados.removeIf([](const QString& c) { return c.startsWith("sg1 cell ") && c.contains(QRegularExpression("^sg1 cell \\d+,1 ")); });
+        EXPECT_TRUE(cortados.isEmpty()) << cortados.join("\n").toStdString();
+        // Inside the window too.
+        for (QWidget* w : janela->findChildren<QWidget*>()) {
+            if (!w->isVisible() || !(qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w))) continue;
+            const QRect r(w->mapTo(janela, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(janela->rect().contains(r)) << w->objectName().toStdString() << " outside the window";
+        }
+    }
+    QFont fonte_;
+};
+
+TEST_P(TextosInteiros, OpenOrderWithChangeShowsEveryAmountWhole) {
+    const int id = pedido_largo({.id_clifor = 7, .forma_pagto = QString::fromUtf8("Cartão Crédito Parcelado"),
+                                 .troco = true, .troco_para = 2000000000});
+    auto j = abre_pedido(id, 1, 1);
+    ASSERT_FALSE(j->lbl_troco->isHidden());
+    EXPECT_EQ(j->st_vl_totalll->text(), "2.345.671,11 ");
+    EXPECT_EQ(j->sg1->item(0, 2)->text(), "1.000 ");
+    confere(j.get());
+}
+
+TEST_P(TextosInteiros, FinishedOrderShowsEveryPaymentWhole) {
+    const int id = pedido_largo({.id_clifor = 7, .troco = true, .troco_para = 2000000000, .op_status_atend = 3,
+                                 .dt_finalizacao = QDateTime(QDate(2024, 12, 28), QTime(23, 58))});
+    sementes::pedven_recebto(id, 0, 5, 123456789);
+    sementes::pedven_recebto(id, 0, 4, 111111111);
+    sementes::pedven_recebto(id, 0, 6, 99999999);
+    sementes::pedven_recebto(id, 1, 1, -987654321);
+    auto j = abre_pedido(id, 1, 3);
+    ASSERT_FALSE(j->pn_res_recebido->isHidden());
+    ASSERT_FALSE(j->pn_res_troco->isHidden());
+    confere(j.get());
+}
+
+TEST_P(TextosInteiros, CancelledOrderShowsWhoAndWhyWhole) {
+    const int id = pedido_largo({.id_clifor = 7, .op_status = 0});
+    sementes::pedven_cancel(id, 5, QString::fromUtf8("O cliente desistiu da compra porque o pedido atrasou mais de uma hora"),
+                            QDateTime(QDate(2024, 12, 28), QTime(23, 58)));
+    auto j = abre_pedido(id, 0, 1);
+    j->tmr_load_cancelTimer();
+    QApplication::processEvents();
+    ASSERT_FALSE(j->pn_cancel->isHidden());
+    EXPECT_TRUE(j->lbl_canceladopor->text().contains("Figueiredo"));
+    confere(j.get());
+    // Nothing of the panel lies over "PEDIDO CANCELADO".
+    const QRect titulo = j->Label6->geometry();
+    for (QWidget* w : {static_cast<QWidget*>(j->lbl_canceladopor), static_cast<QWidget*>(j->Label8),
+                       static_cast<QWidget*>(j->lbl_motcanc)})
+        EXPECT_FALSE(titulo.intersects(w->geometry())) << w->objectName().toStdString();
+}
+
+TEST_P(TextosInteiros, FinishingDialogsShowTheWidestAmountsAndMethodsWhole) {
+    inicia_comanda(999999999);
+    TfComanda c(nullptr);
+    c.mostra_valores();
+    const auto& metodos = metodos_pagamento();
+    for (int m : {4, 3, 5}) {
+        dadosReceb& d = cm_recebtos[static_cast<size_t>(cm_qt_recebtos)];
+        d.id_formapagto = metodos[static_cast<size_t>(m)].id_formapagto;
+        d.nm_formapagto = QString::fromUtf8(metodos[static_cast<size_t>(m)].nome);
+        d.vl_pagto = 333333333;
+        ++cm_qt_recebtos;
+        c.refresha_recebimentos();
+    }
+    c.lbl_vl_recebido->setText("9.999.999,99");
+    c.lbl_vl_troco->setText("9.999.999,99");
+    c.encaixa_textos();
+    c.btn_AddRec->show();
+    c.show();
+    QApplication::processEvents();
+    confere(&c);
+
+    TfAddPagamento p(nullptr);
+    p.show();
+    QApplication::processEvents();
+    confere(&p);
+    // The longest method chosen, then the widest amount typed.
+    QTest::keyClick(&p, Qt::Key_E);
+    ASSERT_EQ(ap_campo_aberto, 1);
+    QTest::keyClicks(&p, "123456789");
+    EXPECT_EQ(p.lbl_vl_recebido->text(), "1.234.567,89");
+    QApplication::processEvents();
+    confere(&p);
+    // The amount stays clear of "R$".
+    EXPECT_FALSE(p.lbl_rs->geometry().intersects(
+        QRect(p.lbl_vl_recebido->x() + p.lbl_vl_recebido->width() -
+                  p.lbl_vl_recebido->fontMetrics().horizontalAdvance(p.lbl_vl_recebido->text()),
+              p.lbl_vl_recebido->y(), 1, p.lbl_vl_recebido->height())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tamanhos, TextosInteiros, ::testing::Values(9, 10, 12),
+                         [](const ::testing::TestParamInfo<int>& i) { return std::to_string(i.param) + "pt"; });
+
+// ------------------------------------------------------------ help
+
+class Ajuda : public BaseTeste {};
+
+// "Índice" of the signed-out menu and "Í&ndice" of the signed-in one open
+// the page shipped beside the program in the viewer window.
+TEST_F(Ajuda, IndexOfBothMenusShowsTheHelpPage) {
+    TfMMenu j;
+    EXPECT_EQ(j.findChild<QAction*>("mnu_stt_hlp_ind")->text(), QString::fromUtf8("Índice"));
+    EXPECT_EQ(j.findChild<QAction*>("mnu_log_hlp_ind")->text(), QString::fromUtf8("Í&ndice"));
+    for (const char* nome : {"mnu_stt_hlp_ind", "mnu_log_hlp_ind"}) {
+        SCOPED_TRACE(nome);
+        QAction* a = j.findChild<QAction*>(nome);
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(a->isVisible());
+        EXPECT_TRUE(a->isEnabled());
+        QString classe, titulo, texto;
+        mensagens::fila_modal([&](QDialog* d) {
+            classe = d->metaObject()->className();
+            titulo = d->windowTitle();
+            if (auto* v = d->findChild<QTextBrowser*>("tb_pagina")) texto = v->toPlainText();
+            return int(QDialog::Rejected);
+        });
+        a->trigger();
+        EXPECT_EQ(classe, "TfAjuda");
+        EXPECT_EQ(titulo, "AJUDA");
+        for (const char* chave : {"F5", "F6", "F7", "F8", "Ctrl+P", "Ctrl+X", "Esc", "Alt+E", "Finalizar a venda",
+                                  "Cadastro de cliente", "Configurações"})
+            EXPECT_TRUE(texto.contains(QString::fromUtf8(chave))) << chave;
+    }
+    EXPECT_TRUE(mensagens::registros().empty());
+}
+
+TEST_F(Ajuda, APageThatCannotBeShownIsReported) {
+    mostra_ajuda(nullptr, QStringLiteral("ZIRMOAtend/nao_existe.html"));
+    ASSERT_EQ(mensagens::registros().size(), 1u);
+    EXPECT_EQ(mensagens::registros()[0].tipo, mensagens::Tipo::Erro);
+    EXPECT_TRUE(mensagens::registros()[0].texto.contains("nao_existe.html"));
 }
 
 }  // namespace

@@ -42,11 +42,8 @@ QString rotulo_cortado(const QLabel* l) {
 
 QString botao_cortado(const QAbstractButton* b) {
     if (b->text().isEmpty() || !b->isVisible()) return {};
-    const QStyle* s = b->style();
-    int precisa = b->fontMetrics().horizontalAdvance(sem_acelerador(b->text()));
-    if (!b->icon().isNull()) precisa += b->iconSize().width() + 4;
-    precisa += 2 * s->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) +
-               2 * s->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+    // The size the style asks for the caption, picture and margins.
+    const int precisa = b->sizeHint().width();
     if (precisa <= b->width()) return {};
     return QStringLiteral("%1 \"%2\" needs %3, has %4").arg(nome(b), b->text()).arg(precisa).arg(b->width());
 }
