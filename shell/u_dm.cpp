@@ -201,20 +201,37 @@ void TConsulta::prepara() {
         q_.reset();
         throw ErroBanco(e.toStdString());
     }
-    for (auto it = params_.cbegin(); it != params_.cend(); ++it) {
-        const QVariant& v = it.value();
-        // The database refuses a text with a character outside its set; the
-        // text is stored as the workstation would write it instead.
-        if (v.metaType() == QMetaType::fromType<QString>() && !v.isNull())
-            q_->bindValue(":" + it.key(), texto_win1252(v.toString()));
-        else
-            q_->bindValue(":" + it.key(), v);
-    }
-    if (!q_->exec()) {
-        const QString e = texto_erro(q_->lastError());
+    const auto liga = [this] {
+        for (auto it = params_.cbegin(); it != params_.cend(); ++it) {
+            const QVariant& v = it.value();
+            // The database refuses a text with a character outside its set; the
+            // text is stored as the workstation would write it instead.
+            if (v.metaType() == QMetaType::fromType<QString>() && !v.isNull())
+                q_->bindValue(":" + it.key(), texto_win1252(v.toString()));
+            else
+                q_->bindValue(":" + it.key(), v);
+        }
+    };
+    liga();
+    if (q_->exec()) return;
+    const QString bruto = q_->lastError().databaseText();
+    QString e = texto_erro(q_->lastError());
+    q_.reset();
+    // A lone statement that met a row another station changed and committed
+    // while it waited ran in a transaction of its own, now undone: run once
+    // more, on the committed row. Inside the data module's transactions the
+    // conflict goes to the operation, which reports it.
+    if (!dono_->em_transacao() && eh_conflito_atualizacao(bruto)) {
+        q_ = std::make_unique<QSqlQuery>(dono_->Conn());
+        q_->setForwardOnly(true);
+        if (q_->prepare(sql_)) {
+            liga();
+            if (q_->exec()) return;
+        }
+        e = texto_erro(q_->lastError());
         q_.reset();
-        throw ErroBanco(e.toStdString());
     }
+    throw ErroBanco(e.toStdString());
 }
 
 // A row the engine fails to deliver (a conversion or overflow while

@@ -59,3 +59,8 @@ bool eh_conflito_bloqueio(const QString& texto_banco) {
            texto_banco.contains(QLatin1String("update conflicts with concurrent update"), Qt::CaseInsensitive) ||
            texto_banco.contains(QLatin1String("deadlock"), Qt::CaseInsensitive);
 }
+
+bool eh_conflito_atualizacao(const QString& texto_banco) {
+    return texto_banco.contains(QLatin1String("update conflicts with concurrent update"), Qt::CaseInsensitive) &&
+           !texto_banco.contains(QLatin1String("lock time-out"), Qt::CaseInsensitive);
+}

@@ -14,3 +14,6 @@ inline constexpr const char* MSG_REGISTRO_EM_USO =
 // Whether a database message tells of a row held or changed by another
 // transaction (a lock wait that timed out, an update conflict, a deadlock).
 bool eh_conflito_bloqueio(const QString& texto_banco);
+// Only the update conflict: the other transaction is over (committed), so
+// the statement may run again at once; a lock time-out is not.
+bool eh_conflito_atualizacao(const QString& texto_banco);

@@ -776,3 +776,39 @@ TEST_F(VariasEstacoes, TheServerGoingAwayMidSynchronisationFailsTheStepAndTheNex
     }
     EXPECT_EQ(conta("SYNC_PATH", "ID_UNIDADE_ESTACAO = 3 AND OP_ATIVO = 1 AND OP_EFETIVADO = 0"), 0);
 }
+
+TEST_F(VariasEstacoes, ALoneWriteThatMetAnotherStationsCommittedChangeRunsAgainOnTheNewRow) {
+    estacao_local("Caixa1", 3);
+    semeia();
+    sementes::pedido p;
+    const int id = sementes::pedven(p);
+    // Another station's transaction holds the order a moment, then commits.
+    std::atomic<bool> segura{false};
+    std::thread outra([&] {
+        Tdm d;
+        d.configura_conexao(servidor_firebird().host, banco_, servidor_firebird().senha);
+        d.inicia_transacao();
+        d.MySQL2.SQL("UPDATE PEDVEN SET DS_OBSERVACOES = 'da outra estacao' WHERE ID_PEDVEN_L = :ID");
+        d.MySQL2.bind_int("ID", id);
+        d.MySQL2.ExecSQL();
+        segura = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        d.confirma_transacao();
+        d.desconectaire();
+    });
+    ASSERT_TRUE(espera([&] { return segura.load(); }));
+    // This station's lone write waits for it and, instead of failing on the
+    // committed change, runs again on the new row.
+    EXPECT_NO_THROW({
+        dm->MySQL2.SQL("UPDATE PEDVEN SET ID_PEDVEN_WPK = 777 WHERE ID_PEDVEN_L = :ID");
+        dm->MySQL2.bind_int("ID", id);
+        dm->MySQL2.ExecSQL();
+        dm->MySQL2.Commit();
+        dm->MySQL2.Close();
+    });
+    outra.join();
+    dm->desconectaire();
+    EXPECT_EQ(conta("PEDVEN", QString("ID_PEDVEN_L = %1 AND ID_PEDVEN_WPK = 777 AND "
+                                      "DS_OBSERVACOES = 'da outra estacao'").arg(id)),
+              1);
+}
