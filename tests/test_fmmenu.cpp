@@ -31,6 +31,7 @@
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
 #include "shell/u_web.h"
+#include "support/cabe_texto.h"
 #include "support/servidor_web.h"
 
 namespace {
@@ -354,7 +355,9 @@ TEST_F(MenuPrincipal, ProgressPanelDrawsItsBarUpToTheShareOfStepsStarted) {
     }
 }
 
-TEST_F(MenuPrincipal, SignInScreenPicture) {
+// The sign-in screen with a message as the clerk sees it: its controls
+// shown, inside the window, apart, and every text whole.
+TEST_F(MenuPrincipal, SignInScreenShowsItsControlsWholeAndApart) {
     sql("UPDATE PARAMETRO SET DS_PARAMETRO = 'Loja Centro' WHERE ID_PARAMETRO = 'pNM_UNIDADE'");
     grava_ini("InfoDispositivo", "ID_UNIDADE_ESTACAO", "7");
     grava_ini("InfoDispositivo", "NM_ESTACAO", "CAIXA 1");
@@ -365,9 +368,14 @@ TEST_F(MenuPrincipal, SignInScreenPicture) {
     janela->ed_DS_EMAIL->setText("ana@loja.com");
     janela->mostra_msg("EMAIL NÃO CADASTRADO");
     QApplication::processEvents();
-    const QString arquivo = QStringLiteral(ZIRMO_BINARY_DIR) + "/tela_signin.png";
-    ASSERT_TRUE(janela->grab().save(arquivo));
-    EXPECT_TRUE(QFile::exists(arquivo));
+    EXPECT_EQ(controles_mal_postos(janela.get(), {"pn_Signin", "lbl_msg", "btn_ajuda", "StatusBar1"}), QStringList());
+    EXPECT_EQ(controles_mal_postos(janela->pn_Signin, {"img_logo", "lbl_email", "ed_DS_EMAIL", "lbl_senha",
+                                                       "ed_DS_SENHA", "btn_recuperarsenha", "btn_Acessar"}),
+              QStringList());
+    EXPECT_FALSE(janela->findChild<QLabel*>("img_logo")->pixmap().isNull());
+    EXPECT_EQ(textos_cortados(janela.get()), QStringList());
+    EXPECT_EQ(janela->lbl_msg->text(), QString::fromUtf8("EMAIL NÃO CADASTRADO"));
+    EXPECT_EQ(janela->ed_DS_EMAIL->text(), "ana@loja.com");
 }
 
 // ------------------------------------------------------------ start-up version check

@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QSqlQuery>
+#include <QEvent>
 #include <QWidget>
+#include <vector>
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
@@ -335,11 +337,28 @@ INSTANTIATE_TEST_SUITE_P(
         caso_falha_impressao{"envio_a_impressora", "/dev/full", nullptr}),
     [](const auto& info) { return std::string(info.param.nome); });
 
+// Records every change of a window's enabled state, as it happens.
+class EstadosHabilitado : public QObject {
+public:
+    explicit EstadosHabilitado(QWidget* w) : w_(w) { w->installEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == w_ && e->type() == QEvent::EnabledChange) estados.push_back(w_->isEnabled());
+        return false;
+    }
+    std::vector<bool> estados;
+
+private:
+    QWidget* w_;
+};
+
 TEST_F(ImpressaoComanda, ActivationTakesTheSettingsAndDisablesTheWindowMeanwhile) {
     QWidget janela;
     configura_impressora(porta_arquivo(), 0, 6);
     PosPrinter imp;
+    EstadosHabilitado vistos(&janela);
     EXPECT_TRUE(ativar_printer(imp, true, &janela));
+    // Disabled while the printer was being activated, enabled again after.
+    EXPECT_EQ(vistos.estados, (std::vector<bool>{false, true}));
     EXPECT_TRUE(janela.isEnabled());
     EXPECT_EQ(imp.Porta, porta_arquivo().toStdString());
     EXPECT_EQ(imp.Modelo, PosPrinterModelo::ppTexto);

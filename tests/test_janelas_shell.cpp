@@ -159,8 +159,10 @@ TEST_F(JanelasShell, TrocaSenhaHelpEscAndClearStoredPassword) {
     EXPECT_EQ(d.lbl_msg->text(), QString::fromUtf8("AJUDA AINDA NÃO DISPONÍVEL"));
     EXPECT_FALSE(d.lbl_msg->font().bold());
     EXPECT_EQ(cor(d.lbl_msg), QColor(255, 0, 0));
-    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(&d, &esc);
+    teclado::ativa(&d);
+    ASSERT_TRUE(d.isVisible());
+    teclado::tecla(QApplication::focusWidget() ? QApplication::focusWidget() : &d, Qt::Key_Escape);
+    EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Rejected);
     EXPECT_FALSE(ts_confirmou);
     // A password an older database kept in clear is still recognised.
@@ -839,8 +841,10 @@ TEST_F(Configuracao, HelpEscAndCloseApplyNothing) {
     w->Timer1Timer();
     EXPECT_TRUE(w->lbl_msg->isHidden());
     w->cb_verNVini->setChecked(true);
-    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(w.get(), &esc);
+    teclado::ativa(w.get());
+    ASSERT_TRUE(w->isVisible());
+    teclado::tecla(QApplication::focusWidget() ? QApplication::focusWidget() : w.get(), Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->result(), QDialog::Rejected);
     EXPECT_EQ(le_ini("Preferences", "verNVini", "x"), "x");
 }

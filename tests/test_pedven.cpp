@@ -19,6 +19,7 @@
 #include "sales/u_fpedven.h"
 #include "shell/u_mensagens.h"
 #include "support/base_teste.h"
+#include "support/cabe_texto.h"
 #include "support/sementes_vendas.h"
 
 namespace {
@@ -461,8 +462,10 @@ TEST_F(JanelaPedido, HelpIsNotAvailableYet) {
     EXPECT_TRUE(j.lbl_msg->isHidden());
 }
 
-// A picture of a loaded order for review, written beside the tests.
-TEST_F(JanelaPedido, WritesAPictureOfALoadedOrder) {
+// A finished order with payments and change as the clerk sees it: header,
+// items, summary and payment lines shown, inside the window, apart, and
+// every text whole.
+TEST_F(JanelaPedido, ALoadedOrderShowsItsControlsWholeAndApart) {
     sementes::endereco_clifor(1, {.logradouro = "Rua Secundária", .nro = "9", .id_cidade = 1});
     const int id = sementes::pedven({.dthr = EMISSAO, .forma_pagto = "Cartão", .troco = true, .troco_para = 10000,
                                      .op_status_atend = 3,
@@ -482,9 +485,14 @@ TEST_F(JanelaPedido, WritesAPictureOfALoadedOrder) {
     carrega(j, id, 0, 1, 3);
     j.show();
     QApplication::processEvents();
-    const QString arquivo = QDir(ZIRMO_BINARY_DIR).filePath("janela_pedido.png");
-    ASSERT_TRUE(j.grab().save(arquivo));
-    EXPECT_TRUE(QFile::exists(arquivo));
+    EXPECT_EQ(controles_mal_postos(&j, {"sb1", "Panel2", "Panel4"}), QStringList());
+    EXPECT_EQ(controles_mal_postos(&j, {"st_ID", "lbl_DT_EMISSAO", "lbl_DT_FINALIZACAO", "st_NM_CLIFOR",
+                                        "lbl_DS_ENDERECO", "cb_DS_FORMA_PAGTO", "ed_DS_OBSERVACOES", "pnResumo",
+                                        "pn_res_recebido", "pn_res_troco", "sg1", "st_qt_totalll", "st_vl_totalll",
+                                        "btn_Print", "btn_close"}),
+              QStringList());
+    EXPECT_EQ(j.sg1->rowCount(), 4);
+    EXPECT_EQ(textos_cortados(&j), QStringList());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // grid of finished and cancelled sales, against orders seeded in a fresh
 // database.
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
@@ -17,10 +18,12 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "sales/u_fpedven.h"
 #include "shell/u_fmmenu.h"
 #include "shell/u_mensagens.h"
 #include "shell/u_visual.h"
 #include "support/base_teste.h"
+#include "support/cabe_texto.h"
 
 // ------------------------------------------------------------ colour texts
 
@@ -306,9 +309,21 @@ TEST_F(Quadros, AfterTheOrderWindowOnlyWhatChangedIsRefreshed) {
 
 TEST_F(Quadros, ClickingATileReachesItsOrderAndF6F7ReachTheNewSale) {
     pedido({.id = 40, .dthr = hoje(9, 0)});
+    pedido({.id = 41, .dthr = hoje(9, 5)});
     janela->refresha_pend_ent();
-    QWidget* lb = janela->findChild<QWidget*>("lb_cli_ent_0");
+    ASSERT_EQ(ar_blocos_ent.size(), 2u);
+    // The tile clicked is the order opened: its number in the caption and
+    // the order window loaded with it.
+    int aberto = 0;
+    QString titulo;
+    mensagens::fila_modal([&](QDialog* d) {
+        titulo = d->windowTitle();
+        aberto = pv_id_pedven;
+        return int(QDialog::Rejected);
+    });
+    QWidget* lb = janela->findChild<QWidget*>("lb_cli_ent_1");
     ASSERT_NE(lb, nullptr);
+    const int esperado = ar_blocos_ent[1].id_pedven;
     // A click on the label is taken by its tile (the label alone would let
     // it go by).
     const QPointF ponto(5, 5);
@@ -320,13 +335,20 @@ TEST_F(Quadros, ClickingATileReachesItsOrderAndF6F7ReachTheNewSale) {
                       Qt::NoModifier);
     QApplication::sendEvent(lb, &solta);
     EXPECT_TRUE(solta.isAccepted());
+    EXPECT_EQ(aberto, esperado);
+    EXPECT_EQ(titulo, QStringLiteral("VENDA Nº %1").arg(esperado, 6, 10, QChar('0')));
     // With the order window closed unchanged, nothing is rebuilt.
-    janela->abreVend_Pend_Ent(lb);
+    mensagens::fila_modal([&](QDialog*) {
+        aberto = pv_id_pedven;
+        return int(QDialog::Rejected);
+    });
+    janela->abreVend_Pend_Ent(janela->findChild<QWidget*>("lb_cli_ent_0"));
+    EXPECT_EQ(aberto, ar_blocos_ent[0].id_pedven);
     janela->mnu_log_arq_novaven_entClick();
     janela->mnu_log_arq_novaven_retClick();
     EXPECT_TRUE(mensagens::registros().empty());
     EXPECT_FALSE(janela->tmr_refresha_quadros.isActive());
-    EXPECT_EQ(ar_blocos_ent.size(), 1u);
+    EXPECT_EQ(ar_blocos_ent.size(), 2u);
 }
 
 struct CasoGrade {
@@ -551,7 +573,7 @@ TEST_F(Quadros, GridRowsAlternateInTheInactiveBorderColour) {
     EXPECT_NE(cor_borda_inativa(), janela->sg1->palette().color(QPalette::Base));
 }
 
-TEST_F(Quadros, SignedInScreenShowsBoardAndGridPicture) {
+TEST_F(Quadros, SignedInScreenShowsBoardAndGridWholeAndApart) {
     sql("UPDATE PARAMETRO SET DS_PARAMETRO = 'Loja Centro' WHERE ID_PARAMETRO = 'pNM_UNIDADE'");
     sql("INSERT INTO USUARIO (ID_USUARIO_UNIDADE, DS_EMAIL, OP_STATUS) VALUES (10, 'ana@loja.com', 1)");
     id_usuario_logado = 10;
@@ -580,7 +602,13 @@ TEST_F(Quadros, SignedInScreenShowsBoardAndGridPicture) {
     EXPECT_EQ(janela->sg1->rowCount(), 10);
     EXPECT_EQ(janela->StatusBar1->texto(3), "ana@loja.com");
 
-    const QString arquivo = QStringLiteral(ZIRMO_BINARY_DIR) + "/tela_quadros.png";
-    ASSERT_TRUE(janela->grab().save(arquivo));
-    EXPECT_TRUE(QFile::exists(arquivo));
+    // Boards, grid and its paging bar shown, inside the window and apart;
+    // the tiles of a board apart from each other; the grid's texts whole.
+    EXPECT_EQ(controles_mal_postos(janela.get(), {"pn_tb_top", "gb_venpen_ent", "gb_venpen_ret", "sg1", "ToolBar3",
+                                                  "lbl_count1", "pn_Bottom", "StatusBar1"}),
+              QStringList());
+    QStringList blocos;
+    for (size_t i = 0; i < ar_blocos_ent.size(); ++i) blocos << QStringLiteral("pn_blk_ent_%1").arg(i);
+    EXPECT_EQ(controles_mal_postos(janela->sb1->widget(), blocos), QStringList());
+    EXPECT_EQ(celulas_cortadas(janela->sg1), QStringList());
 }

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QStyle>
 #include <QTableWidget>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -101,5 +103,27 @@ QStringList textos_cortados(const QWidget* janela) {
         if (!c.isEmpty()) r << c;
     }
     for (const QTableWidget* t : janela->findChildren<QTableWidget*>()) r << celulas_cortadas(t);
+    return r;
+}
+
+QStringList controles_mal_postos(const QWidget* janela, const QStringList& nomes) {
+    QStringList r;
+    std::vector<std::pair<QString, QRect>> lugares;
+    for (const QString& n : nomes) {
+        const QWidget* w = janela->findChild<QWidget*>(n);
+        if (!w) {
+            r << n + " missing";
+            continue;
+        }
+        if (!w->isVisible()) {
+            r << n + " hidden";
+            continue;
+        }
+        const QRect lugar(w->mapTo(janela, QPoint(0, 0)), w->size());
+        if (!janela->rect().contains(lugar)) r << n + " outside the window";
+        for (const auto& [outro, o] : lugares)
+            if (lugar.intersects(o)) r << n + " over " + outro;
+        lugares.emplace_back(n, lugar);
+    }
     return r;
 }

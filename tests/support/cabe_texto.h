@@ -16,6 +16,9 @@ QString rotulo_cortado(const QLabel* l);
 QString botao_cortado(const QAbstractButton* b);
 // One entry per cell or column title that does not fit.
 QStringList celulas_cortadas(const QTableWidget* t);
+// The named controls of `janela` as a clerk must see them: each one found,
+// visible, inside the window and clear of the others. One entry per fault.
+QStringList controles_mal_postos(const QWidget* janela, const QStringList& nomes);
 // Every visible label and button with a text inside `janela`, and the cells
 // of every visible grid: one entry per text that does not fit.
 QStringList textos_cortados(const QWidget* janela);
