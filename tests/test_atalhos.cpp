@@ -178,22 +178,25 @@ TEST_F(AtalhosPedido, ANewOrReopenedSaleTakesAScanInTheItemField) {
     const int aberto = sementes::pedven({.dthr = EMISSAO});
     for (int id : {0, aberto}) {
         SCOPED_TRACE(id);
-        QWidget* com_foco = nullptr;
+        // The window is gone once it closes: keep the focused field's name,
+        // not the field.
+        QString com_foco;
         size_t itens = 0;
         mensagens::fila_modal([&](QDialog* d) {
             auto* j = static_cast<TfPedVen*>(d);
             teclado::ativa(j);
-            com_foco = QApplication::focusWidget();
+            QWidget* campo = QApplication::focusWidget();
+            if (!campo) return int(QDialog::Rejected);
+            com_foco = campo->objectName();
             // The scanner types the code and Enter at once.
-            teclado::digita(com_foco, "7890000000017");
-            teclado::tecla(com_foco, Qt::Key_Return);
+            teclado::digita(campo, "7890000000017");
+            teclado::tecla(campo, Qt::Key_Return);
             itens = j->ar_itens.size();
             EXPECT_EQ(j->ed_inc->text(), "");
             return int(QDialog::Rejected);
         });
         abre_pedven(nullptr, id, 1, 1, 0, 1, 1);
-        ASSERT_NE(com_foco, nullptr);
-        EXPECT_EQ(com_foco->objectName(), "ed_inc");
+        EXPECT_EQ(com_foco, "ed_inc");
         EXPECT_EQ(itens, 1u);
     }
 }
