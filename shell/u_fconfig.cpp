@@ -221,6 +221,8 @@ TfConfig::TfConfig(QWidget* owner) : QDialog(owner) {
     lbl_msg = new QLabel(this);
     lbl_msg->setObjectName("lbl_msg");
     lbl_msg->setTextFormat(Qt::PlainText);  // it may show the web service's error text
+    // A long message goes on to a second line beside the buttons.
+    lbl_msg->setWordWrap(true);
     reserva_linha_msg(lbl_msg);
     rodape->addWidget(lbl_msg, 1);
     btn_Ok = new QPushButton("Ok", this);

@@ -101,6 +101,7 @@ TEST_P(LinhaMsg, ShowingAndHidingTheMessageMovesNoButton) {
     QApplication::processEvents();
     ASSERT_TRUE(msg->isVisible());
     ASSERT_FALSE(msg->text().isEmpty());
+    EXPECT_EQ(rotulo_cortado(msg), QString());
     EXPECT_EQ(janela->size(), tamanho);
     EXPECT_EQ(posicoes(janela.get(), c.controles), escondida);
 
