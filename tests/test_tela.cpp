@@ -244,6 +244,42 @@ TEST_F(Figuras, WindowsOpenedFromTheMainWindowCarryTheirIcons) {
     EXPECT_EQ(vistas, (std::map<std::string, int>{{"TfAbout", 120}, {"TfRecuperarSenha", 15}, {"TfConfig", 11}}));
 }
 
+// The order window's product chooser and item dialog carry their icons.
+TEST_F(Figuras, TheOrderWindowsItemDialogsCarryTheirIcons) {
+    sementes::venda_basica();
+    sementes::prodserv({.id = 20, .nome_s = "Pastel de carne"});
+    sementes::preco(20, 1, 800);
+    sementes::prodserv({.id = 21, .nome_s = "Pastel de queijo"});
+    sementes::preco(21, 1, 700);
+    TfPedVen j(nullptr);
+    pv_id_pedven = 0;
+    pv_id_clifor = 1;
+    pv_tp_frete = 0;
+    pv_op_status = 1;
+    pv_op_status_atend = 1;
+    pv_id_tabpreco = 1;
+    j.load_dados_pedven();
+    std::map<std::string, int> vistas;
+    auto espera = [&](int indice) {
+        mensagens::fila_modal([&, indice](QDialog* d) {
+            const std::string classe = d->metaObject()->className();
+            confere_imagem(d->windowIcon(), indice, classe);
+            vistas[classe] = indice;
+            return int(QDialog::Rejected);
+        });
+    };
+    espera(130);
+    j.ed_inc->setText("Pastel");
+    j.ed_incButtonClick();
+    j.ed_inc->setText("7890000000017");
+    j.ed_incButtonClick();
+    ASSERT_EQ(j.sg1->rowCount(), 1);
+    espera(1);
+    j.sg1->setCurrentCell(0, 1);
+    j.sg1DblClick();
+    EXPECT_EQ(vistas, (std::map<std::string, int>{{"TfProdServSel", 130}, {"TfPedVenItem", 1}}));
+}
+
 TEST_F(Figuras, DialogButtonsAndMenus) {
     {
         TfConfig w(nullptr);
