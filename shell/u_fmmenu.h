@@ -2,8 +2,10 @@
 // The main window: the sign-in screen (state 1) and the sales board with the
 // last-sales grid (state 2), their menus, tool bar, message line, status bar
 // and the one-shot timers that defer work.
+#include "shell/u_barrastatus.h"
 #include "shell/u_cores.h"
 #include "shell/u_icones.h"
+#include "shell/u_sql_quadros.h"
 #include "shell/u_versao.h"
 #include <QIcon>
 #include <QMainWindow>
@@ -87,50 +89,6 @@ protected:
 
 private:
     QPixmap imagem_;
-};
-
-// ---- status bar ------------------------------------------------------------------------
-
-// A bar of fixed-width panels side by side. Panels are drawn with their text
-// (centred or left-aligned); owner-drawn panels are painted by a callback.
-class TBarraStatus : public QWidget {
-    Q_OBJECT
-public:
-    struct painel {
-        QString texto;
-        int largura = 0;
-        bool centrado = true;
-        bool do_dono = false;
-    };
-
-    explicit TBarraStatus(QWidget* parent = nullptr);
-
-    int quantidade() const { return static_cast<int>(paineis_.size()); }
-    QString texto(int i) const { return paineis_.at(i).texto; }
-    int largura(int i) const { return paineis_.at(i).largura; }
-    void define_texto(int i, const QString& t);
-    void define_largura(int i, int largura);
-    // Width of a text on the bar's canvas.
-    int largura_texto(const QString& t) const;
-    // Rectangle of a panel in the bar's coordinates.
-    QRect retangulo(int i) const;
-    // The panel under x: the first whose running sum of widths reaches x;
-    // only the panels before the last are tested, so a point right of them
-    // counts as the one before the last. Panels of width 0 are never found.
-    int painel_em(int x) const;
-
-    std::function<void(QPainter&, int, const QRect&)> ao_desenhar;
-
-signals:
-    void duplo_clique(QPoint posicao);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
-    QSize sizeHint() const override;
-
-private:
-    std::vector<painel> paineis_;
 };
 
 // ---- the window ---------------------------------------------------------------------------
@@ -344,10 +302,3 @@ private:
 };
 
 extern TfMMenu* fMMenu;
-
-// The board statement for one kind of freight (0 delivery, 1 pick-up), and
-// the statement of one order's tile label (parameter IDPVL).
-QString sql_quadro(int tp_frete);
-QString sql_quadro_pedido();
-// The page statement of the last-sales grid (parameters REGS and SKIPAR).
-QString sql_grid();

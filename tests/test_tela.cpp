@@ -72,6 +72,8 @@ struct CasoLinhaMsg {
     std::function<void(QWidget*)> esconde;
 };
 
+void PrintTo(const CasoLinhaMsg& c, std::ostream* os) { *os << c.nome; }
+
 class LinhaMsg : public BaseTeste, public ::testing::WithParamInterface<CasoLinhaMsg> {
 protected:
     void SetUp() override {

@@ -1,0 +1,220 @@
+// The main window's sign-in screen: e-mail completion, sign-in and sign-out.
+#include "shell/u_fmmenu.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "shell/u_funcoes.h"
+#include "shell/u_mensagens.h"
+#include "shell/u_senha.h"
+#include "shell/u_web.h"
+
+#include "shell/u_fmmenu_interno.h"
+
+using namespace janela_principal;
+
+// ---------------------------------------------------------------- sign-in
+
+namespace {
+// The sign-in fields' key-press handlers see only keys that type a
+// character: a bare Shift, an arrow or a function key leaves the message.
+bool tecla_de_caractere(const QKeyEvent* e) {
+    const int k = e->key();
+    return !e->text().isEmpty() || k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape;
+}
+}  // namespace
+
+bool TfMMenu::ed_DS_EMAILKeyPress(QKeyEvent* e) {
+    if (!tecla_de_caractere(e)) return false;
+    lbl_msg->clear();
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        btn_Acessar->click();
+        return true;
+    }
+    return e->key() == Qt::Key_Escape;
+}
+
+bool TfMMenu::ed_DS_SENHAKeyPress(QKeyEvent* e) {
+    if (!tecla_de_caractere(e)) return false;
+    lbl_msg->clear();
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        btn_AcessarClick();
+        return true;
+    }
+    return e->key() == Qt::Key_Escape;
+}
+
+void TfMMenu::btn_AcessarClick() {
+    const QString email = ed_DS_EMAIL->text();
+    const QString senha = ed_DS_SENHA->text();
+    mensagens::protegido(this, [&] { logaire_usuario(email, senha); });
+}
+
+void TfMMenu::grava_hash_usuario(int id_usuario, const QString& senha) {
+    auto& q = dm->MySQL3;
+    q.Close();
+    q.SQL("UPDATE USUARIO SET DS_SENHA = :DSPASSNEW WHERE ID_USUARIO_UNIDADE = :IDUU;");
+    q.bind_texto("DSPASSNEW", gera_hash_senha(senha));
+    q.bind_int("IDUU", id_usuario);
+    q.ExecSQL();
+    q.Commit();
+    q.Close();
+}
+
+void TfMMenu::logaire_usuario(const QString& email, const QString& senha) {
+    mensagens::CursorEspera cursor;
+    id_usuario_logado = 0;
+    if (email.trimmed().isEmpty() || senha.trimmed().isEmpty()) {
+        mostra_msg("INFORME EMAIL E SENHA");
+        return;
+    }
+
+    QString msg;
+    int id = 0;
+    if (!cabe_em_ds_email(email.trimmed())) {
+        mostra_msg(QString::fromUtf8("EMAIL NÃO CADASTRADO"));
+        return;
+    }
+    {
+        FimConexao fim;
+        dm->conectaire();
+        auto& q = dm->MySQL1;
+        q.Close();
+        q.SQL("SELECT U.ID_USUARIO_UNIDADE, U.DS_EMAIL, U.DS_SENHA, U.NM_USUARIO, U.OP_STATUS FROM USUARIO U "
+              "WHERE (U.DS_EMAIL = :MAILINFO);");
+        q.bind_texto("MAILINFO", email.trimmed());
+        q.Open();
+        if (q.eof()) {
+            msg = QString::fromUtf8("EMAIL NÃO CADASTRADO");
+        } else if (q.campo_int("OP_STATUS") == 0) {
+            msg = QString::fromUtf8("USUÁRIO INATIVO");
+        } else {
+            const int id_usuario = q.campo_int("ID_USUARIO_UNIDADE");
+            const QString armazenado = q.campo_texto("DS_SENHA");
+            if (eh_hash_senha(armazenado)) {
+                if (confere_senha(senha, armazenado)) id = id_usuario;
+            } else if (!armazenado.isEmpty() && armazenado == senha) {
+                // A password left in clear by an older database is accepted
+                // once and replaced by its hash.
+                grava_hash_usuario(id_usuario, senha);
+                id = id_usuario;
+            }
+            if (id == 0) {
+                // Ask the web service for the user's current password.
+                auto& q2 = dm->MySQL2;
+                q2.Close();
+                // Only the unit's id and key are read. The station's PARAMETRO
+                // rows come empty with the database and nothing uses them;
+                // casting an empty one to an integer would refuse every
+                // sign-in that needs the web service.
+                q2.SQL("SELECT COALESCE((SELECT CAST(P2.DS_PARAMETRO AS INTEGER) FROM PARAMETRO P2 WHERE P2.ID_PARAMETRO = 'pID_UNIDADE'),0) AS pIDUNIDADE, "
+                       "COALESCE((SELECT P2.DS_PARAMETRO FROM PARAMETRO P2 WHERE P2.ID_PARAMETRO = 'pCD_KEY_UNIDADE'),'') AS pCDKEYUNIDADE "
+                       "FROM RDB$DATABASE;");
+                q2.Open();
+                identidade_web idw = le_identidade_estacao();
+                idw.id_unidade = q2.campo_int("pIDUNIDADE");
+                idw.cd_key_unidade = q2.campo_texto("pCDKEYUNIDADE");
+                q2.Close();
+                json_web pedido = envelope_web(idw);
+                pedido["DS_EMAIL"] = minusculas_ascii(email).trimmed().toStdString();
+                const resposta_web r = envia_script("getPassUsr.php", pedido);
+                if (r.falha == falha_web::vazia) {
+                    msg = "ERRO (API WEB)";
+                } else {
+                    if (r.falha != falha_web::nenhuma && r.falha != falha_web::id_erro)
+                        throw std::runtime_error(QString::fromUtf8("Resposta inválida do serviço web (%1)")
+                                                     .arg(QString::fromStdString(r.erro_leitura))
+                                                     .toStdString());
+                    // An answer without DS_ERRO is as unreadable as one without ID_ERRO.
+                    (void)r.campo("DS_ERRO");
+                    if (r.id_erro != 0) {
+                        msg = "SENHA INCORRETA";
+                    } else {
+                        const QString web = QString::fromStdString(r.campo("DS_PASSWORD").get<std::string>());
+                        if (web != senha.trimmed()) {
+                            msg = "SENHA INCORRETA";
+                        } else {
+                            grava_hash_usuario(id_usuario, web);
+                            id = id_usuario;
+                        }
+                    }
+                }
+            }
+        }
+        if (msg.isEmpty()) id_usuario_logado = id;
+        q.Close();
+    }
+
+    if (!msg.isEmpty()) {
+        mostra_msg(msg);
+        return;
+    }
+    estado_app = 2;
+    refresha_tela_inicial();
+}
+
+namespace {
+// Keys that never put text into a field: their release completes nothing.
+bool tecla_modificadora_ou_de_navegacao(int tecla) {
+    switch (tecla) {
+    case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Alt: case Qt::Key_AltGr: case Qt::Key_Meta:
+    case Qt::Key_Super_L: case Qt::Key_Super_R: case Qt::Key_Hyper_L: case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock: case Qt::Key_NumLock: case Qt::Key_ScrollLock: case Qt::Key_Menu:
+    case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
+    case Qt::Key_Home: case Qt::Key_End: case Qt::Key_PageUp: case Qt::Key_PageDown:
+    case Qt::Key_Tab: case Qt::Key_Backtab: case Qt::Key_Escape: case Qt::Key_Insert:
+        return true;
+    default:
+        return false;
+    }
+}
+}  // namespace
+
+void TfMMenu::ed_DS_EMAILKeyUp(int tecla) {
+    if (tecla_modificadora_ou_de_navegacao(tecla) || !email_mudou_) return;
+    email_mudou_ = false;
+    const QString digitado = ed_DS_EMAIL->text();
+    // Erasing leaves no more than was typed before: completing again would
+    // put back what the clerk just removed.
+    if (digitado.size() <= email_digitado_antes_) return;
+    // Characters put in before the end are a correction, not a prefix.
+    if (ed_DS_EMAIL->hasSelectedText() || ed_DS_EMAIL->cursorPosition() != static_cast<int>(digitado.size())) return;
+    completa_email(digitado);
+}
+
+void TfMMenu::completa_email(const QString& digitado) {
+    mensagens::protegido(this, [&] {
+        auto& q = dm->MySQL1;
+        q.Close();
+        if (digitado.isEmpty() || !cabe_em_ds_email(digitado)) return;
+        const bool estava_conectado = dm->conectado();
+        struct Fim {
+            bool conectado;
+            ~Fim() {
+                dm->MySQL1.Close();
+                if (!conectado) try { dm->desconectaire(); } catch (...) {}
+            }
+        } fim{estava_conectado};
+        q.SQL("SELECT DS_EMAIL FROM USUARIO WHERE (DS_EMAIL STARTING WITH :PREFIXO) ORDER BY DS_EMAIL");
+        q.bind_texto("PREFIXO", digitado);
+        q.Open();
+        if (q.eof()) return;
+        const QString achado = q.campo_texto("DS_EMAIL");
+        if (achado.isEmpty()) return;
+        const int n = static_cast<int>(digitado.size());
+        ed_DS_EMAIL->setText(digitado + achado.mid(n));
+        const int total = static_cast<int>(ed_DS_EMAIL->text().size());
+        ed_DS_EMAIL->setSelection(n, total - n);
+    });
+}
+
+void TfMMenu::mnu_file_logoutClick() {
+    mensagens::protegido(this, [this] {
+        mensagens::CursorEspera cursor;
+        estado_app = 1;
+        id_usuario_logado = 0;
+        refresha_tela_inicial();
+    });
+}
