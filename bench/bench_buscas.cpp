@@ -40,6 +40,7 @@
 
 #include "sales/u_fpedven.h"
 #include "sales/u_fselclifor.h"
+#include "semeadura.h"
 #include "shell/u_dm.h"
 #include "shell/u_fmmenu.h"
 #include "shell/u_ini.h"
@@ -51,14 +52,6 @@ using relogio = std::chrono::steady_clock;
 
 double ms_desde(relogio::time_point t0) {
     return std::chrono::duration<double, std::milli>(relogio::now() - t0).count();
-}
-
-void executa(const QString& texto) {
-    QSqlQuery q(dm->Conn());
-    if (!q.exec(texto)) {
-        std::fprintf(stderr, "seed failed: %s\n", q.lastError().text().toLocal8Bit().constData());
-        std::exit(1);
-    }
 }
 
 // Customers as a delivery shop has them: one or two phones each, an e-mail

@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "semeadura.h"
 #include "shell/u_dm.h"
 #include "shell/u_fmmenu.h"
 #include "shell/u_ini.h"
@@ -38,14 +39,6 @@ namespace {
 constexpr int PENDENTES_ENTREGA = 300;
 constexpr int PENDENTES_RETIRADA = 200;
 constexpr int FINALIZADOS = 100000;
-
-void executa(const QString& texto) {
-    QSqlQuery q(dm->Conn());
-    if (!q.exec(texto)) {
-        std::fprintf(stderr, "seed failed: %s\n", q.lastError().text().toLocal8Bit().constData());
-        std::exit(1);
-    }
-}
 
 // The products, customer 1 and the user the stations sign in with, then
 // 200 more customers and every order with its items, in one transaction.

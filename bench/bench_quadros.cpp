@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "semeadura.h"
 #include "shell/u_dm.h"
 #include "shell/u_fmmenu.h"
 #include "shell/u_ini.h"
@@ -32,14 +33,6 @@ constexpr int FINALIZADOS = 100000;
 
 std::unique_ptr<QTemporaryDir> pasta;
 TfMMenu* janela = nullptr;
-
-void executa(const QString& texto) {
-    QSqlQuery q(dm->Conn());
-    if (!q.exec(texto)) {
-        std::fprintf(stderr, "seed failed: %s\n", q.lastError().text().toLocal8Bit().constData());
-        std::exit(1);
-    }
-}
 
 // Customers, then every order with one or two items, each group in one
 // EXECUTE BLOCK inside one transaction.

@@ -38,6 +38,7 @@
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
 #include "shell/u_visual.h"
+#include "support/teclado.h"
 #include "sync/u_procomum.h"
 
 namespace {
@@ -57,23 +58,8 @@ bool le_linha(QString* linha) {
     return true;
 }
 
-void digita(QWidget* w, const QString& texto) {
-    for (QChar c : texto) {
-        const Qt::KeyboardModifiers mod = (c.isUpper() || c == u'@') ? Qt::ShiftModifier : Qt::NoModifier;
-        const int k = c == u'@' ? int(Qt::Key_At) : int(c.toUpper().unicode());
-        QKeyEvent p(QEvent::KeyPress, k, mod, QString(c));
-        QCoreApplication::sendEvent(w, &p);
-        QKeyEvent r(QEvent::KeyRelease, k, mod, QString(c));
-        QCoreApplication::sendEvent(w, &r);
-    }
-}
-
-void tecla(QWidget* w, int k) {
-    QKeyEvent p(QEvent::KeyPress, k, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &p);
-    QKeyEvent r(QEvent::KeyRelease, k, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &r);
-}
+using teclado::digita;
+using teclado::tecla;
 
 QString msg_de(TfPedVen* j) { return j->lbl_msg->isHidden() ? QString() : j->lbl_msg->text(); }
 

@@ -35,32 +35,33 @@
 #include "shell/u_senha.h"
 #include "shell/u_transacoes.h"
 #include "support/sementes_vendas.h"
+#include "support/teclado.h"
 #include "support/servidor_firebird.h"
 #include "support/servidor_web.h"
 #include "sync/u_procomum.h"
 
 namespace {
 
+using teclado::digita;
+using teclado::tecla;
 using ojson = nlohmann::ordered_json;
 
-// Types a text into a widget key by key, Shift for capitals and "@".
-void digita(QWidget* w, const QString& texto) {
-    for (QChar c : texto) {
-        const Qt::KeyboardModifiers mod =
-            (c.isUpper() || c == u'@') ? Qt::ShiftModifier : Qt::NoModifier;
-        const int tecla = c == u'@' ? int(Qt::Key_At) : int(c.toUpper().unicode());
-        QKeyEvent press(QEvent::KeyPress, tecla, mod, QString(c));
-        QCoreApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, tecla, mod, QString(c));
-        QCoreApplication::sendEvent(w, &release);
-    }
-}
-
-void tecla(QWidget* w, int k, Qt::KeyboardModifiers mod = Qt::NoModifier) {
-    QKeyEvent press(QEvent::KeyPress, k, mod);
-    QCoreApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, k, mod);
-    QCoreApplication::sendEvent(w, &release);
+// Finishing as the clerk does it: F8, the amount typed in cash (or the
+// proposed one), "Finalizar". `ao_abrir` runs once the finishing window is
+// up, before its confirmation.
+void fila_finalizacao(const QString& valor = QString(), const std::function<void()>& ao_abrir = {}) {
+    mensagens::fila_modal([ao_abrir](QDialog* c) {
+        static_cast<TfComanda*>(c)->FormActivate();
+        if (ao_abrir) ao_abrir();
+        static_cast<TfComanda*>(c)->btn_Confirmar->click();
+        return c->result();
+    });
+    mensagens::fila_modal([valor](QDialog* a) {
+        a->findChild<QPushButton*>("btn_0")->click();
+        if (!valor.isEmpty()) digita(a, valor);
+        a->findChild<QPushButton*>("btn_Confirmar")->click();
+        return a->result();
+    });
 }
 
 // A station as a process of its own (tests/estacao_teste.cpp): its own data
@@ -280,17 +281,7 @@ TEST_F(VariasEstacoes, OneStationSignsInSellsFinishesPrintsAndSynchronisesThroug
         auto* p = static_cast<TfPedVen*>(d);
         p->btn_Print->click();
         msg_impressao = p->lbl_msg->isHidden() ? QString() : p->lbl_msg->text();
-        mensagens::fila_modal([](QDialog* c) {
-            static_cast<TfComanda*>(c)->FormActivate();
-            static_cast<TfComanda*>(c)->btn_Confirmar->click();
-            return c->result();
-        });
-        mensagens::fila_modal([](QDialog* a) {
-            a->findChild<QPushButton*>("btn_0")->click();
-            for (QChar c : QString("2000")) digita(a, QString(c));
-            a->findChild<QPushButton*>("btn_Confirmar")->click();
-            return a->result();
-        });
+        fila_finalizacao("2000");
         p->mnu_arq_fin->trigger();
         return d->result();
     });
@@ -693,17 +684,7 @@ TEST_F(VariasEstacoes, TheServerGoingAwayMidSaleOrFinishKeepsTheOrderAndWorksAga
 
         // Gone while the payments are typed: the finish shows the error,
         // writes nothing and leaves the order open in the window.
-        mensagens::fila_modal([](QDialog* c) {
-            static_cast<TfComanda*>(c)->FormActivate();
-            EXPECT_TRUE(para_servidor_firebird());
-            static_cast<TfComanda*>(c)->btn_Confirmar->click();
-            return c->result();
-        });
-        mensagens::fila_modal([](QDialog* a) {
-            a->findChild<QPushButton*>("btn_0")->click();
-            a->findChild<QPushButton*>("btn_Confirmar")->click();
-            return a->result();
-        });
+        fila_finalizacao(QString(), [] { EXPECT_TRUE(para_servidor_firebird()); });
         j->mnu_arq_fin->trigger();
         msg_finalizar = j->lbl_msg->isHidden() ? QString() : j->lbl_msg->text();
         itens_finalizar = static_cast<int>(j->ar_itens.size());
@@ -713,16 +694,7 @@ TEST_F(VariasEstacoes, TheServerGoingAwayMidSaleOrFinishKeepsTheOrderAndWorksAga
         EXPECT_TRUE(inicia_servidor_firebird());
 
         // Back: the same window finishes, without a restart of the station.
-        mensagens::fila_modal([](QDialog* c) {
-            static_cast<TfComanda*>(c)->FormActivate();
-            static_cast<TfComanda*>(c)->btn_Confirmar->click();
-            return c->result();
-        });
-        mensagens::fila_modal([](QDialog* a) {
-            a->findChild<QPushButton*>("btn_0")->click();
-            a->findChild<QPushButton*>("btn_Confirmar")->click();
-            return a->result();
-        });
+        fila_finalizacao();
         j->mnu_arq_fin->trigger();
         return d->result();
     });
