@@ -436,23 +436,29 @@ QProcessEnvironment ambiente(const QString& run) {
     env.insert("XDG_RUNTIME_DIR", run);
     return env;
 }
+
+// The program copied into a folder of its own, with a private runtime folder
+// (where its instance lock lies) and a settings file naming `banco`.
+// Returns the runtime folder.
+QString programa_em(const QTemporaryDir& dir, const QString& banco) {
+    const QString run = dir.filePath("run");
+    QDir().mkpath(run);
+    QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::copy(ZIRMO_PROGRAM, dir.filePath("ZIRMOAtend"));
+    QFile ini(dir.filePath("ZIRMOAtend.ini"));
+    if (ini.open(QIODevice::WriteOnly))
+        ini.write(QString("[InfoDispositivo]\nID_UNIDADE_ESTACAO=1\n[Database]\nHostDB=\nPathDB=%1\n").arg(banco).toUtf8());
+    return run;
+}
 }  // namespace
 
 TEST(InstanciaUnica, SecondCopyEndsWithCodeOneWhileTheFirstRuns) {
     QTemporaryDir dir;
-    const QString run = dir.filePath("run");
-    QDir().mkpath(run);
-    QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString exe = dir.filePath("ZIRMOAtend");
-    ASSERT_TRUE(QFile::copy(ZIRMO_PROGRAM, exe));
     ASSERT_TRUE(copia_banco_modelo(dir.filePath("base.fdb")));
-    {
-        QFile ini(dir.filePath("ZIRMOAtend.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QString("[InfoDispositivo]\nID_UNIDADE_ESTACAO=1\n[Database]\nHostDB=\nPathDB=%1\n")
-                      .arg(dir.filePath("base.fdb"))
-                      .toUtf8());
-    }
+    const QString run = programa_em(dir, dir.filePath("base.fdb"));
+    const QString exe = dir.filePath("ZIRMOAtend");
+    ASSERT_TRUE(QFile::exists(exe));
+    ASSERT_TRUE(QFile::exists(dir.filePath("ZIRMOAtend.ini")));
 
     QProcess primeiro;
     primeiro.setProcessEnvironment(ambiente(run));
@@ -497,18 +503,10 @@ TEST(InstanciaUnica, SecondCopyEndsWithCodeOneWhileTheFirstRuns) {
 
 TEST(InstanciaUnica, AShutdownEndsTheProgramWhileTheMissingDatabaseMessageIsOpen) {
     QTemporaryDir dir;
-    const QString run = dir.filePath("run");
-    QDir().mkpath(run);
-    QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString run = programa_em(dir, dir.filePath("nao_existe.fdb"));
     const QString exe = dir.filePath("ZIRMOAtend");
-    ASSERT_TRUE(QFile::copy(ZIRMO_PROGRAM, exe));
-    {
-        QFile ini(dir.filePath("ZIRMOAtend.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QString("[InfoDispositivo]\nID_UNIDADE_ESTACAO=1\n[Database]\nHostDB=\nPathDB=%1\n")
-                      .arg(dir.filePath("nao_existe.fdb"))
-                      .toUtf8());
-    }
+    ASSERT_TRUE(QFile::exists(exe));
+    ASSERT_TRUE(QFile::exists(dir.filePath("ZIRMOAtend.ini")));
     QProcess p;
     p.setProcessEnvironment(ambiente(run));
     p.start(exe, {});
