@@ -4,7 +4,9 @@
 # A demonstration database that already exists is kept, with its sales.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/build.sh"
+# Only what the demo runs: the program, its help pages and the template
+# database; the tests and benchmarks wait for scripts/test.sh.
+bash "$root/scripts/build.sh" ZIRMOAtend ajuda template_db
 bin="$root/build"
 db="$bin/demo.fdb"
 if [ ! -e "$db" ]; then

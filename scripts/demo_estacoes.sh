@@ -11,7 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 [ -n "${ISC_PASSWORD:-}" ] || { echo "demo_estacoes.sh: set ISC_PASSWORD to the password the demo server should use" >&2; exit 2; }
 porta=${ZIRMO_DEMO_PORTA:-3051}
-bash "$root/scripts/build.sh"
+bash "$root/scripts/build.sh" ZIRMOAtend ajuda
 base="$root/build/demo-estacoes"
 mkdir -p "$base/servidor"
 bash "$root/scripts/fbserver.sh" "$base/servidor" "$porta" >"$base/servidor.log" 2>&1 &

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QInputDialog>
+#include <QAbstractButton>
 #include <QMessageBox>
 
 namespace mensagens {
@@ -63,8 +64,8 @@ bool pergunta_sim_nao(QWidget* pai, const QString& texto, const QString& titulo)
     QMessageBox box(QMessageBox::Question, titulo_ou_padrao(titulo), para_exibicao(texto),
                     QMessageBox::Yes | QMessageBox::No, pai);
     box.setDefaultButton(QMessageBox::No);
-    box.setButtonText(QMessageBox::Yes, QStringLiteral("Sim"));
-    box.setButtonText(QMessageBox::No, QStringLiteral("Não"));
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -74,9 +75,10 @@ std::optional<QString> pede_texto(QWidget* pai, const QString& titulo, const QSt
     if (e.teste) {
         e.registros.push_back({Tipo::Entrada, titulo, rotulo});
         if (e.textos.empty()) return std::nullopt;
-        auto r = e.textos.front();
+        const std::optional<QString> r = e.textos.front();
         e.textos.pop_front();
-        return r;
+        if (!r) return std::nullopt;
+        return *r;
     }
     bool ok = false;
     const QString r = QInputDialog::getText(pai, titulo_ou_padrao(titulo), para_exibicao(rotulo),

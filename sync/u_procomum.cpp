@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QLocale>
 #include <QSet>
@@ -230,8 +231,8 @@ bool pergunta_versao_desatualizada(QWidget* dono) {
     box.setInformativeText(QString(texto).replace(u'\r', u'\n'));
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
-    box.setButtonText(QMessageBox::Yes, QStringLiteral("Sim"));
-    box.setButtonText(QMessageBox::No, QStringLiteral("Não"));
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
     const bool sim = box.exec() == QMessageBox::Yes;
     QApplication::restoreOverrideCursor();
     return sim;

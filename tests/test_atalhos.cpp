@@ -136,7 +136,7 @@ TEST_P(ComandoDoPedido, ReachesItsCommandFromAnEditField) {
     } else {
         // Finishing and printing store the order first.
         EXPECT_EQ(conta("PEDVEN", "OP_CHANGED_L = 1"), 1);
-        if (c.tecla == Qt::Key_F8) EXPECT_EQ(janelas, QStringList{"fComanda"});
+        if (c.tecla == Qt::Key_F8) { EXPECT_EQ(janelas, QStringList{"fComanda"}); }
     }
 }
 

@@ -680,7 +680,7 @@ TEST_F(CadCli, TheCepLookUpFillsStreetDistrictAndCity) {
         EXPECT_EQ(campo(*j, "ed_ID_CIDADE_", 0)->text(), QString::fromUtf8(c.cidade));
         EXPECT_EQ(campo(*j, "ed_DS_NRO_", 0)->text(), "10");
         EXPECT_EQ(j->lbl_msg->text(), QString::fromUtf8(c.mensagem));
-        if (*c.mensagem) EXPECT_EQ(cor_msg(*j), CINZA);
+        if (*c.mensagem) { EXPECT_EQ(cor_msg(*j), CINZA); }
         EXPECT_FALSE(j->Timer5->isActive());  // the city written starts no search
         EXPECT_TRUE(cc_sugestoes_ativas);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -325,7 +325,7 @@ TEST_P(FalhaImpressao, EndsInAnErrorBoxWithTheConnectionAndThePrinterClosed) {
     EXPECT_EQ(r.msg, QString()) << "the message line is left alone";
     EXPECT_FALSE(r.ativa);
     EXPECT_FALSE(dm->conectado());
-    if (!*c.porta) EXPECT_TRUE(le_arquivo(porta).isEmpty());
+    if (!*c.porta) { EXPECT_TRUE(le_arquivo(porta).isEmpty()); }
 }
 
 INSTANTIATE_TEST_SUITE_P(

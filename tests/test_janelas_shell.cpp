@@ -360,14 +360,14 @@ TEST_F(JanelaVersao, AnswersAndTheirDisplay) {
         auto w = abre();
         EXPECT_EQ(w->Label1->text(), c.label1) << c.nome;
         EXPECT_EQ(!w->btn_Atualizar->isHidden(), c.botao_atualizar) << c.nome;
-        if (c.botao_atualizar) EXPECT_TRUE(w->btn_Atualizar->isEnabled()) << c.nome;
+        if (c.botao_atualizar) { EXPECT_TRUE(w->btn_Atualizar->isEnabled()) << c.nome; }
         EXPECT_EQ(w->btn_Close->text(), c.fechar) << c.nome;
         EXPECT_EQ(!w->img_alert->isHidden(), c.alerta) << c.nome;
         EXPECT_EQ(!w->lbl_alert->isHidden(), c.alerta) << c.nome;
         EXPECT_EQ(w->Label4->text(), texto_versao(v)) << c.nome;
         EXPECT_FALSE(w->Label4->isHidden()) << c.nome;
         EXPECT_EQ(w->Label5->isHidden(), c.label5.isEmpty()) << c.nome;
-        if (!c.label5.isEmpty()) EXPECT_EQ(w->Label5->text(), c.label5) << c.nome;
+        if (!c.label5.isEmpty()) { EXPECT_EQ(w->Label5->text(), c.label5) << c.nome; }
         if (c.botao_atualizar) {
             EXPECT_EQ(cor(w->Label4), QColor(255, 0, 0)) << c.nome;
             EXPECT_TRUE(w->Label5->font().bold()) << c.nome;

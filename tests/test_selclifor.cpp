@@ -493,8 +493,9 @@ TEST_F(BuscaCliente, TextsLongerThanAnyFieldFindNothingWithoutAnError) {
         EXPECT_EQ(nomes_da_lista(j), texto.size() == 2000 ? QStringList{"Vera Lucia"} : QStringList{});
         // The statement with the text written into it refuses a literal
         // that long; the search just finds nothing.
-        if (texto.size() < 10000)
+        if (texto.size() < 10000) {
             EXPECT_EQ(linhas_da_busca_original(texto).size(), texto.size() == 2000 ? 1 : 0);
+        }
     }
 }
 

@@ -735,16 +735,17 @@ TEST_F(VariasEstacoes, TheServerGoingAwayMidSynchronisationFailsTheStepAndTheNex
 
     // Nothing was marked as sent; the station, not restarted, completes it.
     for (const auto& [id, estado] : de_a)
-        if (estado != 1) EXPECT_EQ(conta("PEDVEN", QString("ID_PEDVEN_L = %1 AND OP_CHANGED_L = 1").arg(id)), 1);
+        if (estado != 1) { EXPECT_EQ(conta("PEDVEN", QString("ID_PEDVEN_L = %1 AND OP_CHANGED_L = 1").arg(id)), 1); }
     const QString ra2 = a.pede("sync");
     EXPECT_TRUE(ra2.startsWith("OK 0|")) << ra2.toStdString();
     for (const auto& [id, estado] : de_a) {
         SCOPED_TRACE(id);
-        if (estado != 1)
+        if (estado != 1) {
             EXPECT_EQ(conta("PEDVEN", QString("ID_PEDVEN_L = %1 AND OP_CHANGED_L = 0 AND ID_PEDVEN_WPK = %2")
                                           .arg(id)
                                           .arg(9000 + id)),
                       1);
+        }
     }
     EXPECT_EQ(conta("SYNC_PATH", "ID_UNIDADE_ESTACAO = 3 AND OP_ATIVO = 1 AND OP_EFETIVADO = 0"), 0);
 }

@@ -86,7 +86,7 @@ TEST_P(WebResposta, AnswerIsReadByTheConventions) {
     EXPECT_EQ(r.ok, c.falha == falha_web::nenhuma);
     EXPECT_EQ(r.id_erro, c.id_erro);
     EXPECT_EQ(r.ds_erro, QString::fromUtf8(c.ds_erro));
-    if (c.objeto_padrao) EXPECT_EQ(r.objeto, OBJETO) << r.objeto.dump();
+    if (c.objeto_padrao) { EXPECT_EQ(r.objeto, OBJETO) << r.objeto.dump(); }
 }
 
 const std::string OBJ = OBJETO.dump();
@@ -291,7 +291,7 @@ TEST_P(WebTransporte, FailedExchangeIsAnEmptyAnswer) {
 
     EXPECT_EQ(resposta, "");
     EXPECT_EQ(le_resposta_web(resposta, "getPassUsr.php").falha, falha_web::vazia);
-    if (ruim) EXPECT_EQ(ruim->pedidos().size(), 0u) << "no request may pass an untrusted connection";
+    if (ruim) { EXPECT_EQ(ruim->pedidos().size(), 0u) << "no request may pass an untrusted connection"; }
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, WebTransporte,
