@@ -88,13 +88,6 @@ int64_t valor_unitario_exibido(const dados_itens& item) {
     return centavos_de_valor(unitario);
 }
 
-int64_t total_final_itens(const std::vector<dados_itens>& itens) {
-    int64_t soma = 0;
-    for (const auto& i : itens)
-        if (!i.excluido) soma += i.vl_total_final;
-    return soma;
-}
-
 // ---------------------------------------------------------------- FormCreate
 
 TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {

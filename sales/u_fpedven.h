@@ -56,8 +56,6 @@ struct dados_arrrec {
 // The unit price the grid shows for an item: final total / quantity,
 // rounded to 2 decimals by arredonda (ties to even), in cents.
 int64_t valor_unitario_exibido(const dados_itens& item);
-// Sum of vl_total_final over the items not removed, in cents.
-int64_t total_final_itens(const std::vector<dados_itens>& itens);
 
 class TfPedVen;
 

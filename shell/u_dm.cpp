@@ -339,12 +339,6 @@ QDate TConsulta::campo_data(const QString& nome) const {
     if (v.metaType() == QMetaType::fromType<QDateTime>()) return v.toDateTime().date();
     return v.toDate();
 }
-QTime TConsulta::campo_hora(const QString& nome) const {
-    const QVariant v = campo(nome);
-    if (v.isNull()) return {};
-    if (v.metaType() == QMetaType::fromType<QDateTime>()) return v.toDateTime().time();
-    return v.toTime();
-}
 QDateTime TConsulta::campo_datahora(const QString& nome) const {
     const QVariant v = campo(nome);
     if (v.isNull()) return {};

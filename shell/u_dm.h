@@ -81,10 +81,7 @@ public:
     double campo_double(const QString& nome) const;
     qint64 campo_centavos(const QString& nome) const;
     QDate campo_data(const QString& nome) const;
-    QTime campo_hora(const QString& nome) const;
     QDateTime campo_datahora(const QString& nome) const;
-
-    QString sql_texto() const { return sql_; }
 
 private:
     void prepara();
@@ -137,7 +134,6 @@ public:
     bool em_transacao() const { return em_transacao_; }
 
     QSqlDatabase& Conn() { return conn_; }
-    const QString& nome_conexao() const { return nome_conexao_; }
 
     TConsulta MySQL1{this, 1};
     TConsulta MySQL2{this, 2};

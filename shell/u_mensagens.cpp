@@ -48,7 +48,6 @@ void caixa(QWidget* pai, Tipo tipo, const QString& texto, const QString& titulo)
 }
 }  // namespace
 
-void mostra_info(QWidget* pai, const QString& texto, const QString& titulo) { caixa(pai, Tipo::Informacao, texto, titulo); }
 void mostra_aviso(QWidget* pai, const QString& texto, const QString& titulo) { caixa(pai, Tipo::Aviso, texto, titulo); }
 void mostra_erro(QWidget* pai, const QString& texto, const QString& titulo) { caixa(pai, Tipo::Erro, texto, titulo); }
 

@@ -23,7 +23,6 @@ struct Registro {
 };
 
 // Plain message box (OK only).
-void mostra_info(QWidget* pai, const QString& texto, const QString& titulo = QString());
 void mostra_aviso(QWidget* pai, const QString& texto, const QString& titulo = QString());
 void mostra_erro(QWidget* pai, const QString& texto, const QString& titulo = QString());
 

@@ -99,8 +99,6 @@ std::string mostra_json(const json_web& v) {
 
 }  // namespace
 
-bool resposta_sintaxe_ok(const std::string& texto) { return profundidade_ok(texto) && json_web::accept(texto); }
-
 std::optional<qint64> inteiro_json(const json_web& v) {
     if (v.is_number_integer()) return v.get<qint64>();
     if (v.is_number_unsigned()) {

@@ -58,9 +58,6 @@ std::string posta_web(const QString& url, const json_web& pedido);
 // Whether the answer counts as empty: only blanks and control characters
 // (checked on a trimmed copy; the answer itself is parsed untrimmed).
 bool resposta_vazia(const std::string& texto);
-// Whether the answer as received is valid JSON, nested no deeper than
-// PROFUNDIDADE_MAX_JSON.
-bool resposta_sintaxe_ok(const std::string& texto);
 
 // The deepest nesting of arrays and objects an answer may have. The module's
 // own answers are a few levels deep; a deeper one is unreadable, never walked.

@@ -60,15 +60,6 @@ qint64 id_estacao_ini() {
 
 }  // namespace
 
-void carrega_info_unidade() {
-    info_unidade.id_unidade_estacao = id_estacao_ini();
-    info_unidade.cd_key_unidade_estacao =
-        le_ini(QStringLiteral("InfoDispositivo"), QStringLiteral("CD_KEY_UNIDADE_ESTACAO"), QString());
-    info_unidade.id_unidade = dm->veire_parametro(QStringLiteral("pID_UNIDADE"), QStringLiteral("0")).trimmed().toLongLong();
-    info_unidade.cd_key_unidade = dm->veire_parametro(QStringLiteral("pCD_KEY_UNIDADE"), QString());
-    info_unidade.id_estacao = id_dispositivo();
-}
-
 QString linhas_contadores_sync() {
     struct contador {
         int valor;

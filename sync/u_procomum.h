@@ -71,11 +71,6 @@ extern int qt_colabs;
 // Appends one line to the run log (a carriage return, then the text).
 void adiciona_log_sync(const QString& linha);
 
-// Fills info_unidade's station and unit fields the way every request
-// outside a run does (settings file, PARAMETRO, device id); opens and closes
-// the connection.
-void carrega_info_unidade();
-
 // Starts a run: resets the state, reads the identity, plans a new list of
 // steps when none of the station's is pending, loads the pending steps.
 // `dono` owns the version dialog of the planning.
