@@ -810,17 +810,12 @@ bool TfMMenu::mm_refreshaWeb() {
 
     const std::vector<dados_dayarrd> passos = ar_sync_paths;
     for (const dados_dayarrd& passo : passos) {
-        // After the first failure the remaining steps stay pending for the
-        // next run.
-        if (erro_sync) continue;
+        // A failed upload day holds nothing back; after a failed refresh day
+        // the refresh days left stay pending for the next run.
+        if (!passo_a_executar(passo)) continue;
         ++pos_progresso;
         StatusBar1->repaint();
-        const bool ok = passo.op_sentido == 1
-                            ? refresha_dia_w2l(info_unidade.id_unidade, info_unidade.cd_key_unidade, passo.dt_movimento,
-                                               passo.hr_from, passo.hr_to, passo.nr_passada)
-                            : refresha_dia_l2w(info_unidade.id_unidade, info_unidade.cd_key_unidade, passo.dt_movimento,
-                                               passo.hr_from, passo.hr_to, passo.nr_passada);
-        if (ok) {
+        if (executa_passo(passo)) {
             dm->conectaire();
             dm->MySQL2.Close();
             dm->MySQL2.SQL("UPDATE SYNC_PATH SET OP_EFETIVADO = 1 WHERE ID_SYNC_PATH = :IDSP;");

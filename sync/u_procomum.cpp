@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/u_dispositivo.h"
@@ -17,10 +18,12 @@
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
 #include "shell/u_web.h"
+#include "sync/u_refresha_dia.h"
 
 std::vector<dados_dayarrd> ar_sync_paths;
 QDateTime dt_inicio_sync;
 bool erro_sync = false;
+bool erro_refresh_sync = false;
 bool atualiza_versao = false;
 datainfo info_unidade;
 QString ds_logproc;
@@ -107,6 +110,17 @@ QDateTime data_hora_web_ou_erro(const QString& texto, const char* membro = nullp
 }
 
 QString texto_json(const json_web& v) { return QString::fromStdString(v.get<std::string>()); }
+
+// Reads one member of an answer; a failure's message names the member, so
+// the log tells which value the web service got wrong.
+template <typename F>
+auto no_membro(const std::string& membro, F&& le) -> decltype(le()) {
+    try {
+        return le();
+    } catch (const std::exception& e) {
+        throw std::runtime_error(membro + ": " + e.what());
+    }
+}
 
 // Ids of the station's rows, ascending; with `so_livres` only the free ones.
 std::vector<int> ids_estacao(bool so_livres) {
@@ -229,6 +243,47 @@ bool pergunta_versao_desatualizada(QWidget* dono) {
     return sim;
 }
 
+// The ids one element of the upload answer gives back: the order's, and
+// those of its items ("PS") and receipts ("RC").
+struct retorno_filho {
+    bool item = false;
+    qint64 id_l = 0;
+    qint64 id_w = 0;
+};
+struct retorno_pedido {
+    qint64 id_l = 0;
+    qint64 id_w = 0;
+    std::vector<retorno_filho> filhos;
+};
+
+// Member `i` of an answer's list as a 32-bit integer; the message names the
+// position.
+qint64 inteiro_na_posicao(const json_web& lista, size_t i) {
+    return no_membro("posição " + std::to_string(i), [&] { return inteiro_json_32(lista.at(i)); });
+}
+
+// Reads one element of the upload answer. `quem` becomes "pedido <local id>"
+// once that id is read, so a failure names the order and the member.
+retorno_pedido le_retorno_pedido(const json_web& el, QString& quem) {
+    retorno_pedido r;
+    r.id_l = inteiro_na_posicao(el, 0);
+    quem = QStringLiteral("pedido %1").arg(r.id_l);
+    r.id_w = inteiro_na_posicao(el, 1);
+    if (el.size() != 3) return r;
+    size_t k = 0;
+    for (const json_web& entrada : el.at(2)) {
+        const std::string onde = "posição 2: entrada " + std::to_string(k++);
+        const std::optional<retorno_filho> f = no_membro(onde, [&]() -> std::optional<retorno_filho> {
+            const std::string tag = no_membro("posição 0", [&] { return entrada.at(0).get<std::string>(); });
+            // Entries of any other kind are not ours to store.
+            if (tag != "PS" && tag != "RC") return std::nullopt;
+            return retorno_filho{tag == "PS", inteiro_na_posicao(entrada, 1), inteiro_na_posicao(entrada, 3)};
+        });
+        if (f) r.filhos.push_back(*f);
+    }
+    return r;
+}
+
 // Closes the connection however the routine is left.
 struct FechaConexao {
     ~FechaConexao() {
@@ -242,6 +297,7 @@ void prepara_sync(QWidget* dono) {
     ar_sync_paths.clear();
     dt_inicio_sync = QDateTime::currentDateTime();
     erro_sync = false;
+    erro_refresh_sync = false;
     atualiza_versao = false;
     for (int* c : {&qt_usuarios, &qt_estados, &qt_cidades, &qt_clientes, &qt_cfg_unidade, &qt_cfg_usuario,
                    &qt_divisoes, &qt_tabprecos, &qt_prodservs, &qt_classgrps, &qt_classis, &qt_cliforcltps,
@@ -313,8 +369,8 @@ void prepara_sync(QWidget* dono) {
         }
         dm->MySQL1.Close();
         // Uploads first, by day, then the refresh days in the order planned:
-        // a refresh step that fails ends the run, and must not keep the
-        // sales off the web.
+        // a refresh step that fails holds back the refresh steps after it,
+        // never the sales.
         std::stable_sort(ar_sync_paths.begin(), ar_sync_paths.end(),
                          [](const dados_dayarrd& a, const dados_dayarrd& b) {
                              if (a.op_sentido != b.op_sentido) return a.op_sentido == 0;
@@ -392,17 +448,22 @@ void lista_dias_refreshar(QWidget* dono) {
             return;
         }
 
-        // The whole answer is read and checked before anything is written:
-        // an end of period that is no date-time must never become the
-        // watermark sent back on the next planning.
+        // The web service accepted this station's planning: it is no longer
+        // its first access, whatever the days below hold.
+        grava_ini(QStringLiteral("Preferences"), QStringLiteral("FirstAccess"), QStringLiteral("0"));
+
+        // The days are read and checked before a step or the watermark is
+        // written: an end of period that is no date-time must never become
+        // the watermark sent back on the next planning.
         struct dia_refresh {
             QDate dia;
-            int passada;
+            int passada = 0;
             QDateTime de;
             QDateTime ate;
         };
         std::vector<dia_refresh> plano;
-        const qint64 qt_dias = inteiro_json_32(r.campo("QT_DIAS_REFRESHAR"));
+        const qint64 qt_dias =
+            no_membro("QT_DIAS_REFRESHAR", [&] { return inteiro_json_32(r.campo("QT_DIAS_REFRESHAR")); });
         QString per_max_recebido;
         if (qt_dias != 0) {
             per_max_recebido = texto_json(r.campo("DT_PER_MAX"));
@@ -415,21 +476,25 @@ void lista_dias_refreshar(QWidget* dono) {
                     const QString per_min = texto_json(r.campo("DT_PER_MIN")).trimmed();
                     data_hora_web_ou_erro(per_min, "DT_PER_MIN");
                     for (size_t i = 0; i < dias.size(); ++i) {
-                        const QString dia = texto_json(dias.at(i).at(0)).trimmed();
-                        dia_refresh d;
-                        d.passada = static_cast<int>(inteiro_json_32(dias.at(i).at(1)));
-                        d.de = dia == per_min.left(10) ? data_hora_web_ou_erro(per_min)
-                                                       : data_hora_web_ou_erro(dia + " 00:00:01");
-                        d.ate = dia == per_max.left(10) ? data_hora_web_ou_erro(per_max)
-                                                        : data_hora_web_ou_erro(dia + " 23:59:59");
-                        d.dia = data_web_ou_erro(dia);
+                        const std::string elemento = "DIAS_REFRESHAR: elemento " + std::to_string(i);
+                        dia_refresh d = no_membro(elemento + ": posição 0", [&] {
+                            const QString dia = texto_json(dias.at(i).at(0)).trimmed();
+                            dia_refresh lido;
+                            lido.de = dia == per_min.left(10) ? data_hora_web_ou_erro(per_min)
+                                                              : data_hora_web_ou_erro(dia + " 00:00:01");
+                            lido.ate = dia == per_max.left(10) ? data_hora_web_ou_erro(per_max)
+                                                               : data_hora_web_ou_erro(dia + " 23:59:59");
+                            lido.dia = data_web_ou_erro(dia);
+                            return lido;
+                        });
+                        d.passada = static_cast<int>(
+                            no_membro(elemento + ": posição 1", [&] { return inteiro_json_32(dias.at(i).at(1)); }));
                         plano.push_back(d);
                     }
                 }
             }
         }
 
-        grava_ini(QStringLiteral("Preferences"), QStringLiteral("FirstAccess"), QStringLiteral("0"));
         if (qt_dias == 0) {
             adiciona_log_sync(QStringLiteral("Sem atualizações."));
         } else {
@@ -573,48 +638,56 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
         const resposta_web r = envia_script(QStringLiteral("refreshaDia_L2W.php"), pedido);
         // An answer that cannot be read is a failed step: the orders stay
         // marked and the step stays pending, instead of being reported done.
+        // The line names the day, and the web's reason when it gave one.
         if (r.falha == falha_web::vazia || r.falha == falha_web::json_invalido || r.falha == falha_web::id_erro) {
             erro_sync = true;
-            adiciona_log_sync(QStringLiteral("ERRO API WEB"));
+            QString linha = QStringLiteral("ERRO API WEB [") + dt_movimento + u']';
+            if (r.falha == falha_web::id_erro && !r.ds_erro.isEmpty()) linha += QStringLiteral(": ") + r.ds_erro;
+            adiciona_log_sync(linha);
             return !erro_sync;
         }
         if (r.falha != falha_web::nenhuma) throw std::runtime_error(r.erro_leitura);
 
         if (r.objeto.contains("PEDVEN")) {
             dm->conectaire();
+            size_t indice = 0;
             for (const json_web& el : r.objeto.at("PEDVEN")) {
-                const int id_l = static_cast<int>(inteiro_json_32(el.at(0)));
-                const qint64 id_w = inteiro_json_32(el.at(1));
+                // Each element is read whole before anything of it is
+                // written: a bad one fails only its order, which keeps its
+                // mark and goes up again with the next run.
+                std::optional<retorno_pedido> lido;
+                QString quem = QStringLiteral("elemento %1").arg(indice++);
+                try {
+                    lido = le_retorno_pedido(el, quem);
+                } catch (const std::exception& e) {
+                    erro_sync = true;
+                    adiciona_log_sync(QStringLiteral("ERRO [") + dt_movimento + QStringLiteral("]: PEDVEN: ") + quem +
+                                      QStringLiteral(": ") + QString::fromUtf8(e.what()));
+                    continue;
+                }
                 // Only orders of this request: an id the web service names
                 // by mistake must not take another order's web id or mark.
-                const auto enviado = enviados.constFind(id_l);
+                const auto enviado = enviados.constFind(static_cast<int>(lido->id_l));
                 if (enviado == enviados.constEnd()) continue;
                 TConsulta& u = dm->MySQL2;
                 u.Close();
                 u.SQL("UPDATE PEDVEN SET ID_PEDVEN_WPK = :IDPVW, OP_CHANGED_L = IIF(CAST(DT_UPDATE AS VARCHAR(32)) = "
                       ":DTUPD, 0, OP_CHANGED_L) WHERE (ID_PEDVEN_L = :IDPVL);");
-                u.bind_int("IDPVW", id_w);
+                u.bind_int("IDPVW", lido->id_w);
                 u.bind_texto("DTUPD", enviado.value());
-                u.bind_int("IDPVL", id_l);
+                u.bind_int("IDPVL", lido->id_l);
                 u.ExecSQL();
                 u.Commit();
                 u.Close();
-                if (el.size() != 3) continue;
-                for (const json_web& filho : el.at(2)) {
-                    const std::string tag = filho.at(0).get<std::string>();
-                    const char* sql = nullptr;
-                    if (tag == "PS")
-                        sql = "UPDATE PEDVEN_PRODSERV SET ID_PEDVEN_PRODSERV_WPK = :IDW WHERE ID_PEDVEN_PRODSERV_L = :IDL "
-                              "AND ID_PEDVEN_L = :IDPVL;";
-                    else if (tag == "RC")
-                        sql = "UPDATE PEDVEN_RECEBTO SET ID_PEDVEN_RECEBTO_WPK = :IDW WHERE ID_PEDVEN_RECEBTO_L = :IDL "
-                              "AND ID_PEDVEN_L = :IDPVL;";
-                    else
-                        continue;
-                    u.SQL(sql);
-                    u.bind_int("IDW", inteiro_json_32(filho.at(3)));
-                    u.bind_int("IDL", inteiro_json_32(filho.at(1)));
-                    u.bind_int("IDPVL", id_l);
+                for (const retorno_filho& filho : lido->filhos) {
+                    u.SQL(filho.item
+                              ? "UPDATE PEDVEN_PRODSERV SET ID_PEDVEN_PRODSERV_WPK = :IDW WHERE ID_PEDVEN_PRODSERV_L = "
+                                ":IDL AND ID_PEDVEN_L = :IDPVL;"
+                              : "UPDATE PEDVEN_RECEBTO SET ID_PEDVEN_RECEBTO_WPK = :IDW WHERE ID_PEDVEN_RECEBTO_L = :IDL "
+                                "AND ID_PEDVEN_L = :IDPVL;");
+                    u.bind_int("IDW", filho.id_w);
+                    u.bind_int("IDL", filho.id_l);
+                    u.bind_int("IDPVL", lido->id_l);
                     u.ExecSQL();
                     u.Commit();
                     u.Close();
@@ -626,6 +699,24 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
         adiciona_log_sync(QStringLiteral("ERRO [") + dt_movimento + QStringLiteral("]: ") + QString::fromUtf8(e.what()));
     }
     return !erro_sync;
+}
+
+bool passo_a_executar(const dados_dayarrd& passo) { return passo.op_sentido != 1 || !erro_refresh_sync; }
+
+bool executa_passo(const dados_dayarrd& passo) {
+    // The routines read the error flag as this step's own outcome: an
+    // earlier failed upload day must not make this step skip its work.
+    const bool run_falhou = erro_sync;
+    erro_sync = false;
+    const bool ok = passo.op_sentido == 1
+                        ? refresha_dia_w2l(info_unidade.id_unidade, info_unidade.cd_key_unidade, passo.dt_movimento,
+                                           passo.hr_from, passo.hr_to, passo.nr_passada)
+                        : refresha_dia_l2w(info_unidade.id_unidade, info_unidade.cd_key_unidade, passo.dt_movimento,
+                                           passo.hr_from, passo.hr_to, passo.nr_passada);
+    erro_sync = run_falhou || !ok;
+    // A refresh day may build on the days before it.
+    if (!ok && passo.op_sentido == 1) erro_refresh_sync = true;
+    return ok;
 }
 
 void finaliza_sync() {

@@ -44,8 +44,13 @@ struct dados_arrdays {
 // ---- engine state ------------------------------------------------------------
 extern std::vector<dados_dayarrd> ar_sync_paths;  // steps of the run, in execution order
 extern QDateTime dt_inicio_sync;
-// Once set, no further step runs and the watermarks are not advanced.
+// The run failed: the watermarks are not advanced. A step that fails leaves
+// only itself pending, except that a failed refresh step also holds back the
+// refresh steps after it (erro_refresh_sync).
 extern bool erro_sync;
+// A refresh step of this run failed: the refresh steps after it wait for the
+// next run.
+extern bool erro_refresh_sync;
 // The clerk accepted the version update offered by the planning.
 extern bool atualiza_versao;
 extern datainfo info_unidade;
@@ -84,6 +89,15 @@ void lista_dias_refreshar(QWidget* dono);
 // the end.
 bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QString& dt_movimento,
                       const QString& hr_from, const QString& hr_to, int nr_passada);
+
+// Whether the run carries out this step: an upload step always (each day's
+// sales go up on their own), a refresh step only while no refresh step
+// before it failed.
+bool passo_a_executar(const dados_dayarrd& passo);
+// Carries out one step with the routine of its direction; true when it
+// succeeded. A failure leaves the run failed and logged; the step stays
+// pending for the next run.
+bool executa_passo(const dados_dayarrd& passo);
 
 // Ends every run: completes the log, stores it in LOGPROC and, only after a
 // run without error, records the run time and advances the watermark.

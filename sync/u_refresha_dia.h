@@ -11,8 +11,9 @@
 #include <nlohmann/json.hpp>
 
 // Posts the day window to the refresh script and stores every section of
-// the answer. Skipped (false, nothing sent) when the run already failed;
-// otherwise true exactly when the run's error flag is still clear at the end.
+// the answer. Skipped (false, nothing sent) when the error flag is already
+// set (executa_passo clears it for each step of a run); otherwise true
+// exactly when the flag is still clear at the end.
 // The unit's parameter files come by FTP from the server named in the
 // settings file, section [FTP], keys Host ("name" or "name:port"), Usuario
 // and Senha.

@@ -7,6 +7,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
+#include <atomic>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "support/base_teste.h"
 #include "support/servidor_web.h"
 #include "support/sementes_vendas.h"
+#include "support/teclado.h"
 #include "sync/u_procomum.h"
 
 namespace {
@@ -26,6 +29,7 @@ using ojson = nlohmann::ordered_json;
 constexpr int ESTACAO = 3;
 constexpr const char* PLANO = "lstDiasRefreshar2.php";
 constexpr const char* UPLOAD = "refreshaDia_L2W.php";
+constexpr const char* REFRESH = "refreshaDia_W2L.php";
 
 class Sync : public BaseWebTeste {
 protected:
@@ -184,24 +188,33 @@ INSTANTIATE_TEST_SUITE_P(
                   "ERRO API WEB: Chave inválida", "1", false},
         CasoPlano{"EmptyAnswer", 500, "  \r\n", false, true, "ERRO API WEB", "1", false},
         CasoPlano{"NotJson", 200, "<html>erro</html>", false, true, "Erro: ", "1", false},
-        // Nothing is written before the whole answer has been read.
-        CasoPlano{"DaysWithoutEndOfPeriod", 200, R"([{"ID_ERRO":0,"QT_DIAS_REFRESHAR":2}])", false, true, "Erro: ",
-                  "1", false},
+        // An accepted answer ends the first access even when its days
+        // cannot be read; no step and no watermark comes of it.
+        CasoPlano{"DaysWithoutEndOfPeriod", 200, R"([{"ID_ERRO":0,"QT_DIAS_REFRESHAR":2}])", false, true,
+                  "Erro: Campo DT_PER_MAX ausente", "0", false},
         CasoPlano{"EndOfPeriodNotADateTime", 200,
                   R"([{"ID_ERRO":0,"QT_DIAS_REFRESHAR":1,"DT_PER_MIN":"2026-03-08 01:00:00","DT_PER_MAX":"lixo",)"
                   R"("DIAS_REFRESHAR":[["2026-03-08",1]]}])",
-                  false, true, "Erro: DT_PER_MAX: 'lixo'", "1", false},
+                  false, true, "Erro: DT_PER_MAX: 'lixo'", "0", false},
         CasoPlano{"EndOfPeriodNotADateTimeWithoutDays", 200,
                   R"([{"ID_ERRO":0,"QT_DIAS_REFRESHAR":1,"DT_PER_MAX":"2026-02-30 10:00:00"}])", false, true,
-                  "Erro: DT_PER_MAX: ", "1", false},
+                  "Erro: DT_PER_MAX: ", "0", false},
         CasoPlano{"StartOfPeriodNotADateTime", 200,
                   R"([{"ID_ERRO":0,"QT_DIAS_REFRESHAR":1,"DT_PER_MIN":"ontem","DT_PER_MAX":"2026-03-08 10:00:00",)"
                   R"("DIAS_REFRESHAR":[["2026-03-08",1]]}])",
-                  false, true, "Erro: DT_PER_MIN: 'ontem'", "1", false},
+                  false, true, "Erro: DT_PER_MIN: 'ontem'", "0", false},
+        // A planning error names the member the web service got wrong.
         CasoPlano{"PassOutside32Bits", 200,
+                  R"([{"ID_ERRO":0,"QT_DIAS_REFRESHAR":2,"DT_PER_MIN":"2026-03-08 01:00:00",)"
+                  R"("DT_PER_MAX":"2026-03-09 10:00:00","DIAS_REFRESHAR":[["2026-03-08",1],["2026-03-09",4294967297]]}])",
+                  false, true, "Erro: DIAS_REFRESHAR: elemento 1: posição 1: inteiro fora da faixa: 4294967297", "0",
+                  false},
+        CasoPlano{"DayNotAText", 200,
                   R"([{"ID_ERRO":0,"QT_DIAS_REFRESHAR":1,"DT_PER_MIN":"2026-03-08 01:00:00",)"
-                  R"("DT_PER_MAX":"2026-03-08 10:00:00","DIAS_REFRESHAR":[["2026-03-08",4294967297]]}])",
-                  false, true, "Erro: inteiro fora da faixa: 4294967297", "1", false},
+                  R"("DT_PER_MAX":"2026-03-08 10:00:00","DIAS_REFRESHAR":[[20260308,1]]}])",
+                  false, true, "Erro: DIAS_REFRESHAR: elemento 0: posição 0: ", "0", false},
+        CasoPlano{"DayCountOutside32Bits", 200, R"([{"ID_ERRO":0,"QT_DIAS_REFRESHAR":4294967296}])", false, true,
+                  "Erro: QT_DIAS_REFRESHAR: inteiro fora da faixa: 4294967296", "0", false},
         CasoPlano{"ErrorCodeAsText", 200, R"([{"ID_ERRO":"0","QT_DIAS_REFRESHAR":0}])", false, false,
                   "Sem atualizações.", "0", false},
         CasoPlano{"ErrorCodeAsDecimal", 200, R"([{"ID_ERRO":0.0,"QT_DIAS_REFRESHAR":0.0}])", false, false,
@@ -222,6 +235,29 @@ TEST_F(Sync, NothingToRefreshWritesTheFlagsAndPlansNothing) {
     EXPECT_EQ(le_ini("Controls", "FirstSync"), "0");
     EXPECT_EQ(le_ini("Controls", "pDT_LAST_UPDT"), "");
     EXPECT_TRUE(passos().isEmpty());
+}
+
+TEST_F(Sync, AcceptedPlanningWithDaysButNoEndOfPeriodEndsTheFirstAccess) {
+    grava_ini("Controls", "pDT_LAST_UPDT", "2026-02-20 18:45:00");
+    web->responde_json(PLANO, ojson::array({{{"ID_ERRO", 0}, {"QT_DIAS_REFRESHAR", 2}}}));
+    prepara_sync(nullptr);
+    ASSERT_EQ(web->conta(PLANO), 1u);
+    EXPECT_EQ(web->ultimo(PLANO).json()["OP_FA"], 1);
+    EXPECT_TRUE(erro_sync);
+    EXPECT_EQ(linhas_log().last(), "Erro: Campo DT_PER_MAX ausente na resposta do servidor");
+    EXPECT_EQ(le_ini("Preferences", "FirstAccess"), "0");
+    // Neither a step nor the watermark comes of days that cannot be read,
+    // and the answer's last flag is not reached.
+    EXPECT_TRUE(passos().isEmpty());
+    EXPECT_EQ(le_ini("Controls", "pDT_LAST_UPDT"), "2026-02-20 18:45:00");
+    EXPECT_EQ(le_ini("Controls", "FirstSync"), "1");
+    finaliza_sync();
+
+    web->responde_json(PLANO, plano_vazio());
+    prepara_sync(nullptr);
+    ASSERT_EQ(web->conta(PLANO), 2u);
+    EXPECT_EQ(web->ultimo(PLANO).json()["OP_FA"], 0);
+    EXPECT_FALSE(erro_sync) << ds_logproc.toStdString();
 }
 
 TEST_F(Sync, UploadsTakeTheLowestRowsThenRefreshDaysInTheWebsOrder) {
@@ -447,16 +483,16 @@ TEST_P(SyncUploadFalha, FailedAnswerLeavesTheOrdersMarked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Respostas, SyncUploadFalha,
-    ::testing::Values(CasoUpload{"Empty", 500, "", "ERRO API WEB"},
-                      CasoUpload{"Refused", 200, R"([{"ID_ERRO":2,"DS_ERRO":"falhou"}])", "ERRO API WEB"},
-                      CasoUpload{"NotJson", 200, "<html>Bad gateway</html>", "ERRO API WEB"},
+    ::testing::Values(CasoUpload{"Empty", 500, "", "ERRO API WEB [2026-03-02]"},
+                      CasoUpload{"Refused", 200, R"([{"ID_ERRO":2,"DS_ERRO":"falhou"}])", "ERRO API WEB [2026-03-02]: falhou"},
+                      CasoUpload{"NotJson", 200, "<html>Bad gateway</html>", "ERRO API WEB [2026-03-02]"},
                       CasoUpload{"WithoutErrorCode", 200, R"([{"PEDVEN":[]}])", "ERRO [2026-03-02]: "},
                       CasoUpload{"WrongKindOfId", 200, R"([{"ID_ERRO":0,"PEDVEN":[["x",5]]}])", "ERRO [2026-03-02]: "},
                       // 4294967297 would wrap to 1, this test's order.
                       CasoUpload{"LocalIdOutside32Bits", 200, R"([{"ID_ERRO":0,"PEDVEN":[[4294967297,5]]}])",
-                                 "ERRO [2026-03-02]: inteiro fora da faixa: 4294967297"},
+                                 "ERRO [2026-03-02]: PEDVEN: elemento 0: posição 0: inteiro fora da faixa: 4294967297"},
                       CasoUpload{"WebIdOutside32Bits", 200, R"([{"ID_ERRO":0,"PEDVEN":[[1,4294967297]]}])",
-                                 "ERRO [2026-03-02]: inteiro fora da faixa: 4294967297"},
+                                 "ERRO [2026-03-02]: PEDVEN: pedido 1: posição 1: inteiro fora da faixa: 4294967297"},
                       CasoUpload{"NestedFiftyThousandLevels", 200,
                                  R"([{"ID_ERRO":0,"PEDVEN":[[1,5]],"EXTRA":)" + aninhado(50000) + "}]",
                                  "ERRO API WEB"}),
@@ -502,6 +538,95 @@ TEST_F(SyncUpload, OrderWrittenWithSubMillisecondDigitsLosesItsMark) {
     EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", id), 88);
     EXPECT_EQ(marcado(id), 0);
 }
+
+// One element of the upload answer is bad: the orders before and after it get
+// their web ids, its own order (and its children) nothing, and that order
+// alone goes up again with the next upload.
+struct CasoElementoRuim {
+    const char* nome;
+    // The second order's element, from its id, its item's and its receipt's.
+    std::function<ojson(int pedido, int item, int recebto)> elemento;
+    // The log line after "ERRO [day]: PEDVEN: "; %1 is the second order's id.
+    const char* membro;
+};
+
+void PrintTo(const CasoElementoRuim& c, std::ostream* os) { *os << c.nome; }
+
+class SyncUploadElemento : public SyncUpload, public ::testing::WithParamInterface<CasoElementoRuim> {};
+
+TEST_P(SyncUploadElemento, BadElementFailsOnlyItsOrder) {
+    const CasoElementoRuim& c = GetParam();
+    // Orders uploaded long ago: the day's orders get ids that no position
+    // or element number has.
+    sementes::pedven({});
+    sementes::pedven({});
+    const int p1 = pedido_mudado("2026-03-02");
+    const int p2 = pedido_mudado("2026-03-02", 0);
+    const int p3 = pedido_mudado("2026-03-02");
+    const int item1 = sementes::pedven_item(p1, {1, 2, 550, 100});
+    const int item2 = sementes::pedven_item(p2, {2, 1, 400, 0});
+    const int rc2 = sementes::pedven_recebto(p2, 0, 1, 400);
+    ASSERT_EQ(p2, 4);
+
+    web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 0},
+                                              {"PEDVEN", ojson::array({ojson::array({p1, 80001, ojson::array({
+                                                                           ojson::array({"PS", item1, 0, 90001})})}),
+                                                                       c.elemento(p2, item2, rc2),
+                                                                       ojson::array({p3, 80003})})}}}));
+    ds_logproc = "inicio";
+    EXPECT_FALSE(refresha_dia_l2w(10, "KEYU", "2026-03-02", "", "", 0));
+    EXPECT_TRUE(erro_sync);
+    ASSERT_EQ(linhas_log().size(), 2) << ds_logproc.toStdString();
+    const QString esperado = "ERRO [2026-03-02]: PEDVEN: " + QString::fromUtf8(c.membro).arg(p2);
+    EXPECT_TRUE(linhas_log().last().startsWith(esperado)) << linhas_log().last().toStdString();
+
+    EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", p1), 80001);
+    EXPECT_EQ(marcado(p1), 0);
+    EXPECT_EQ(wpk("PEDVEN_PRODSERV", "ID_PEDVEN_PRODSERV", item1), 90001);
+    EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", p3), 80003);
+    EXPECT_EQ(marcado(p3), 0);
+    EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", p2), 0);
+    EXPECT_EQ(marcado(p2), 1);
+    EXPECT_EQ(wpk("PEDVEN_PRODSERV", "ID_PEDVEN_PRODSERV", item2), 0);
+    EXPECT_EQ(wpk("PEDVEN_RECEBTO", "ID_PEDVEN_RECEBTO", rc2), 0);
+
+    // The next upload of the day sends that order alone.
+    erro_sync = false;
+    web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 0}, {"PEDVEN", ojson::array({ojson::array({p2, 80002})})}}}));
+    EXPECT_TRUE(refresha_dia_l2w(10, "KEYU", "2026-03-02", "", "", 0)) << ds_logproc.toStdString();
+    const ojson reenvio = web->ultimo(UPLOAD).json();
+    ASSERT_EQ(reenvio["PEDVEN"].size(), 1u);
+    EXPECT_EQ(reenvio["PEDVEN"][0]["ID_PEDVEN_L"], p2);
+    EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", p2), 80002);
+    EXPECT_EQ(marcado(p2), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Elementos, SyncUploadElemento,
+    ::testing::Values(
+        CasoElementoRuim{"WebIdOutside32Bits", [](int p, int, int) { return ojson::array({p, 2147483648LL}); },
+                         "pedido %1: posição 1: inteiro fora da faixa: 2147483648"},
+        CasoElementoRuim{"WebIdNotANumber", [](int p, int, int) { return ojson::array({p, "80002x"}); },
+                         "pedido %1: posição 1: valor não é um inteiro: \"80002x\""},
+        CasoElementoRuim{"WebIdMissing", [](int p, int, int) { return ojson::array({p}); },
+                         "pedido %1: posição 1: "},
+        CasoElementoRuim{"ItemWebIdNotANumber",
+                         [](int p, int i, int r) {
+                             return ojson::array({p, 80002, ojson::array({ojson::array({"RC", r, 0, 90002}),
+                                                                          ojson::array({"PS", i, 0, "x"})})});
+                         },
+                         "pedido %1: posição 2: entrada 1: posição 3: valor não é um inteiro: \"x\""},
+        CasoElementoRuim{"ChildTagNotAText",
+                         [](int p, int i, int r) {
+                             return ojson::array({p, 80002, ojson::array({ojson::array({"RC", r, 0, 90002}),
+                                                                          ojson::array({7, i, 0, 90003})})});
+                         },
+                         "pedido %1: posição 2: entrada 1: posição 0: "},
+        CasoElementoRuim{"LocalIdNotANumber", [](int, int, int) { return ojson::array({"quatro", 80002}); },
+                         "elemento 1: posição 0: valor não é um inteiro: \"quatro\""},
+        CasoElementoRuim{"ElementNotAList", [](int, int, int) { return ojson("pedido"); },
+                         "elemento 1: posição 0: "}),
+    [](const auto& info) { return std::string(info.param.nome); });
 
 // ---- end of a run --------------------------------------------------------------------
 
@@ -610,6 +735,12 @@ protected:
                 .arg(ESTACAO)
                 .arg(dia));
     }
+    void passo_refresh(const QString& dia) {
+        sql(QString("INSERT INTO SYNC_PATH (ID_UNIDADE_ESTACAO, OP_SENTIDO, NR_PASSADA, DT_MOVIMENTO, HR_FROM, HR_TO) "
+                    "VALUES (%1, 1, 2, '%2', '%2 00:00:01', '%2 23:59:59')")
+                .arg(ESTACAO)
+                .arg(dia));
+    }
     QStringList estados() {
         QStringList r;
         for (const QString& p : passos()) r << p.section(':', -2);
@@ -618,16 +749,16 @@ protected:
     std::unique_ptr<TfMMenu> janela;
 };
 
-TEST_F(SyncJanela, FailedStepLeavesItAndTheRestPendingAndShowsTheFailure) {
-    for (const char* dia : {"2026-03-01", "2026-03-02", "2026-03-03", "2026-03-04"}) passo_upload(dia);
-    web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 0}}}));
-    web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 9}}}));
-    web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 0}}}));
+TEST_F(SyncJanela, FailedRefreshStepLeavesItAndTheRefreshStepsAfterItPendingAndShowsTheFailure) {
+    for (const char* dia : {"2026-03-01", "2026-03-02", "2026-03-03", "2026-03-04"}) passo_refresh(dia);
+    web->responde_json(REFRESH, ojson::array({{{"ID_ERRO", 0}}}));
+    web->responde_json(REFRESH, ojson::array({{{"ID_ERRO", 9}}}));
+    web->responde_json(REFRESH, ojson::array({{{"ID_ERRO", 0}}}));
     janela->mnu_log_refresharClick();
 
     EXPECT_EQ(web->conta(PLANO), 0u);
-    ASSERT_EQ(web->conta(UPLOAD), 2u);
-    EXPECT_EQ(web->pedidos(UPLOAD)[1].json()["DT_MOV"], "2026-03-02");
+    ASSERT_EQ(web->conta(REFRESH), 2u);
+    EXPECT_EQ(web->pedidos(REFRESH)[1].json()["DT_MOV"], "2026-03-02");
     EXPECT_EQ(estados(), (QStringList{"1:1", "1:0", "1:0", "1:0"}));
     EXPECT_EQ(janela->lbl_msg->text(), QString::fromUtf8("HOUVE FALHA NA ATUALIZAÇÃO"));
     EXPECT_TRUE(janela->lbl_msg->isVisibleTo(janela.get()));
@@ -642,7 +773,7 @@ TEST_F(SyncJanela, FailedStepLeavesItAndTheRestPendingAndShowsTheFailure) {
     EXPECT_EQ(conta("PARAMETRO", "ID_PARAMETRO = 'pDT_LAST_UPDT_PROCSE'"), 0);
 
     // The next run resumes the three steps left.
-    for (int i = 0; i < 3; ++i) web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 0}}}));
+    for (int i = 0; i < 3; ++i) web->responde_json(REFRESH, ojson::array({{{"ID_ERRO", 0}}}));
     janela->mnu_log_refresharClick();
     EXPECT_EQ(web->conta(PLANO), 0u);
     EXPECT_EQ(estados(), (QStringList{"1:1", "1:1", "1:1", "1:1"}));
@@ -650,6 +781,102 @@ TEST_F(SyncJanela, FailedStepLeavesItAndTheRestPendingAndShowsTheFailure) {
     EXPECT_EQ(janela->StatusBar1->texto(7), "Dados atualizados em " + dt_inicio_sync.toString("dd/MM/yyyy HH:mm"));
     EXPECT_EQ(conta("PARAMETRO", "ID_PARAMETRO = 'pDT_LAST_UPDT_PROCSE'"), 1);
     EXPECT_EQ(conta("LOGPROC"), 2);
+}
+
+TEST_F(SyncJanela, ARefusedUploadDayHoldsBackNeitherTheOtherDayNorTheRefreshAndGoesUpLater) {
+    const int ontem = pedido_mudado("2026-03-11");
+    const int hoje1 = pedido_mudado("2026-03-12");
+    const int hoje2 = pedido_mudado("2026-03-12", 0);
+    web->responde_json(PLANO, ojson::array({{{"ID_ERRO", 0},
+                                             {"QT_DIAS_REFRESHAR", 2},
+                                             {"DT_PER_MIN", "2026-03-12 06:10:00"},
+                                             {"DT_PER_MAX", "2026-03-13 09:30:00"},
+                                             {"DIAS_REFRESHAR", ojson::array({ojson::array({"2026-03-12", 1}),
+                                                                              ojson::array({"2026-03-13", 2})})}}}));
+    // The web refuses the day before until it is told otherwise; it gives
+    // each order it takes the web id 70000 + its local id.
+    auto aceita_ontem = std::make_shared<std::atomic<bool>>(false);
+    web->trata(UPLOAD, [aceita_ontem](const PedidoWeb& p) {
+        const ojson pedido = p.json();
+        if (pedido["DT_MOV"] == "2026-03-11" && !*aceita_ontem)
+            return RespostaScript{200, R"([{"ID_ERRO":9,"DS_ERRO":"Movimento de 11/03 bloqueado"}])"};
+        ojson ids = ojson::array();
+        for (const ojson& pv : pedido["PEDVEN"]) {
+            const int id = pv["ID_PEDVEN_L"].get<int>();
+            ids.push_back(ojson::array({id, 70000 + id}));
+        }
+        return RespostaScript{200, ojson::array({{{"ID_ERRO", 0}, {"PEDVEN", ids}}}).dump()};
+    });
+    // Each refresh day brings one state of its own.
+    web->trata(REFRESH, [](const PedidoWeb& p) {
+        const bool primeiro = p.json()["DT_MOV"] == "2026-03-12";
+        const ojson uf = primeiro ? ojson::array({35, "SP", 4}) : ojson::array({33, "RJ", 6});
+        return RespostaScript{200, ojson::array({{{"ID_ERRO", 0}, {"UFS", ojson::array({uf})}}}).dump()};
+    });
+    // The requests of the last run: script and day.
+    size_t vistos = 0;
+    const auto scripts = [this, &vistos] {
+        std::vector<std::string> r;
+        const std::vector<PedidoWeb> todos = web->pedidos();
+        for (size_t i = vistos; i < todos.size(); ++i) {
+            const ojson corpo = todos[i].json();
+            r.push_back(todos[i].script + (corpo.contains("DT_MOV") ? " " + corpo["DT_MOV"].get<std::string>() : ""));
+        }
+        vistos = todos.size();
+        return r;
+    };
+    const auto ultimo_log = [this] {
+        return valor("SELECT DS_LOGPROC FROM LOGPROC ORDER BY ID_LOGPROC DESC ROWS 1").toString();
+    };
+    const QString recusa = QString::fromUtf8("\rERRO API WEB [2026-03-11]: Movimento de 11/03 bloqueado\r");
+    teclado::ativa(janela.get());
+
+    teclado::tecla(janela.get(), Qt::Key_F5);
+    // Both days went up in order, then both refresh days in the web's order.
+    EXPECT_EQ(scripts(), (std::vector<std::string>{PLANO, std::string(UPLOAD) + " 2026-03-11",
+                                                   std::string(UPLOAD) + " 2026-03-12",
+                                                   std::string(REFRESH) + " 2026-03-12",
+                                                   std::string(REFRESH) + " 2026-03-13"}));
+    EXPECT_EQ(estados(), (QStringList{"1:0", "1:1", "1:1", "1:1"}));
+    EXPECT_EQ(janela->pos_progresso, 4);
+    EXPECT_EQ(valor(QString("SELECT ID_PEDVEN_WPK FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(hoje1)).toInt(), 70000 + hoje1);
+    EXPECT_EQ(valor(QString("SELECT ID_PEDVEN_WPK FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(hoje2)).toInt(), 70000 + hoje2);
+    EXPECT_EQ(conta("PEDVEN", "OP_CHANGED_L = 1"), 1);
+    EXPECT_EQ(conta("PEDVEN", QString("OP_CHANGED_L = 1 AND ID_PEDVEN_L = %1 AND ID_PEDVEN_WPK IS NULL").arg(ontem)), 1);
+    EXPECT_EQ(valor("SELECT LIST(ID_ESTADO || ':' || DS_ESTADO || ':' || NR_SEQ, ',') FROM "
+                    "(SELECT * FROM ESTADO ORDER BY ID_ESTADO)").toString(),
+              "33:RJ:6,35:SP:4");
+    // Still a failed run: reported so, logged with the day and the web's
+    // reason, no watermark advanced.
+    EXPECT_EQ(janela->lbl_msg->text(), QString::fromUtf8("HOUVE FALHA NA ATUALIZAÇÃO"));
+    EXPECT_EQ(janela->StatusBar1->texto(7), "FALHA AO ATUALIZAR");
+    EXPECT_TRUE(ultimo_log().contains(recusa)) << ultimo_log().toStdString();
+    EXPECT_EQ(conta("PARAMETRO", "ID_PARAMETRO IN ('pDT_LAST_UPDT', 'pDT_LAST_UPDT_PROCSE')"), 0);
+
+    // Two more runs: the refused day alone is tried again, and stays pending.
+    for (int vez = 2; vez <= 3; ++vez) {
+        SCOPED_TRACE(vez);
+        teclado::tecla(janela.get(), Qt::Key_F5);
+        EXPECT_EQ(scripts(), std::vector<std::string>{std::string(UPLOAD) + " 2026-03-11"});
+        const ojson enviado = web->ultimo(UPLOAD).json();
+        ASSERT_EQ(enviado["PEDVEN"].size(), 1u);
+        EXPECT_EQ(enviado["PEDVEN"][0]["ID_PEDVEN_L"], ontem);
+        EXPECT_EQ(estados(), (QStringList{"1:0", "1:1", "1:1", "1:1"}));
+        EXPECT_EQ(janela->StatusBar1->texto(7), "FALHA AO ATUALIZAR");
+        EXPECT_TRUE(ultimo_log().contains(recusa)) << ultimo_log().toStdString();
+        EXPECT_EQ(conta("LOGPROC"), vez);
+    }
+
+    // Once the web takes the day, the run ends well and the watermark moves.
+    *aceita_ontem = true;
+    teclado::tecla(janela.get(), Qt::Key_F5);
+    EXPECT_EQ(scripts(), std::vector<std::string>{std::string(UPLOAD) + " 2026-03-11"});
+    EXPECT_EQ(estados(), (QStringList{"1:1", "1:1", "1:1", "1:1"}));
+    EXPECT_EQ(valor(QString("SELECT ID_PEDVEN_WPK FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(ontem)).toInt(), 70000 + ontem);
+    EXPECT_EQ(conta("PEDVEN", "OP_CHANGED_L = 1"), 0);
+    EXPECT_EQ(janela->StatusBar1->texto(4), QString::fromUtf8("Atualização concluída"));
+    EXPECT_EQ(valor("SELECT DS_PARAMETRO FROM PARAMETRO WHERE ID_PARAMETRO = 'pDT_LAST_UPDT'").toString(),
+              "2026-03-13 09:30:00");
 }
 
 TEST_F(SyncJanela, ARefreshDayThatKeepsFailingNeverHoldsBackAFinishedOrder) {
