@@ -338,14 +338,15 @@ bool executa_comanda(QWidget* owner, int64_t vl_venda) {
 }
 
 void grava_finalizacao(int id_pedven, const std::vector<dadosReceb>& recebtos, int64_t vl_troco,
-                       const std::optional<QDateTime>& dt_update_lido) {
+                       const std::optional<versao_pedven>& lida) {
     struct Desconecta {
         ~Desconecta() {
             try { dm->desconectaire(); } catch (...) {}
         }
     } fecha;
 
-    const QString texto_id = dm->veire_parametro(QStringLiteral("pID_UNIDADE_DATABASE"), QStringLiteral("0"));
+    // A read that fails ends the finish: its default is no unit's id.
+    const QString texto_id = dm->veire_parametro_ou_falha(QStringLiteral("pID_UNIDADE_DATABASE"), QStringLiteral("0"));
     bool ok = false;
     const int id_unidade_database = texto_id.trimmed().toInt(&ok);
     if (!ok)
@@ -378,16 +379,19 @@ void grava_finalizacao(int id_pedven, const std::vector<dadosReceb>& recebtos, i
         ids << QString::number(q.campo_int("ID_PEDVEN_RECEBTO_L"));
     }
     q.Close();
-    if (dt_update_lido) {
+    if (lida) {
         // Another station may have stored, finished or cancelled the order
         // while the payments were typed: then its version stands and these
-        // receipts go with the rollback.
-        q.SQL("UPDATE PEDVEN SET DT_FINALIZACAO = CURRENT_TIMESTAMP, OP_STATUS_ATEND = 3, OP_CHANGED_L = 1, DT_UPDATE = CURRENT_TIMESTAMP WHERE ID_PEDVEN_L = :IDPVL AND DT_UPDATE IS NOT DISTINCT FROM :DTUPDL RETURNING DT_UPDATE;");
+        // receipts go with the rollback. The version is compared as the
+        // database's text of it, at the column's own precision.
+        q.SQL("UPDATE PEDVEN SET DT_FINALIZACAO = CURRENT_TIMESTAMP, OP_STATUS_ATEND = 3, OP_CHANGED_L = 1, DT_UPDATE = CURRENT_TIMESTAMP WHERE ID_PEDVEN_L = :IDPVL AND OP_STATUS = :STL AND OP_STATUS_ATEND = :STAL AND CAST(DT_UPDATE AS VARCHAR(32)) IS NOT DISTINCT FROM :DTUPDL RETURNING ID_PEDVEN_L;");
         q.bind_int("IDPVL", id_pedven);
-        q.bind_datahora("DTUPDL", *dt_update_lido);
+        q.bind_int("STL", lida->op_status);
+        q.bind_int("STAL", lida->op_status_atend);
+        q.bind_texto_ou_null("DTUPDL", lida->dt_update);
         q.Open();
         // No row updated comes back as one row of NULLs.
-        if (q.eof() || q.campo_nulo("DT_UPDATE")) throw ErroBanco(MSG_VENDA_ALTERADA);
+        if (q.eof() || q.campo_nulo("ID_PEDVEN_L")) throw ErroBanco(MSG_VENDA_ALTERADA);
     } else {
         q.SQL("UPDATE PEDVEN SET DT_FINALIZACAO = CURRENT_TIMESTAMP, OP_STATUS_ATEND = 3, OP_CHANGED_L = 1, DT_UPDATE = CURRENT_TIMESTAMP WHERE ID_PEDVEN_L = :IDPVL;");
         q.bind_int("IDPVL", id_pedven);
@@ -451,7 +455,7 @@ void finaliza_pedven(TfPedVen* janela) {
     }
 
     try {
-        grava_finalizacao(pv_id_pedven, recebimentos_registrados(), cm_vl_troco, pv_dt_update);
+        grava_finalizacao(pv_id_pedven, recebimentos_registrados(), cm_vl_troco, pv_versao);
     } catch (const std::exception& e) {
         const QString texto = QString::fromUtf8(e.what());
         mensagens::mostra_erro(janela, QStringLiteral("Erro ao finalizar venda: \r") + texto);

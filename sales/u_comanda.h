@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "sales/u_fpedven.h"
+
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -107,11 +109,13 @@ bool executa_comanda(QWidget* owner, int64_t vl_venda);
 // stamped with the unit's database id and its own id as _LPK, and the order
 // marked finished and changed. All of it is one transaction: on any error
 // nothing stays and the error is raised. The connection is closed in every
-// case. With `dt_update_lido`, the order is finished only while its
-// DT_UPDATE is still that one (the version the window stored); otherwise
-// another station changed it first and MSG_VENDA_ALTERADA is raised.
+// case. The unit's database id is read first: a read that fails ends the
+// finish with the database's error. With `lida`, the order is finished only
+// while it is still that version in that status (as the window stored it);
+// otherwise another station changed, finished or cancelled it first and
+// MSG_VENDA_ALTERADA is raised.
 void grava_finalizacao(int id_pedven, const std::vector<dadosReceb>& recebtos, int64_t vl_troco,
-                       const std::optional<QDateTime>& dt_update_lido = std::nullopt);
+                       const std::optional<versao_pedven>& lida = std::nullopt);
 
 // The order window's finishing command (F8): checks, stores the order, runs
 // the finishing dialog, writes the receipts and closes the window.

@@ -51,7 +51,7 @@ bool pv_carregou = false;
 int64_t pv_vl_troco_para = 0;
 int64_t pv_vl_troco = 0;
 QString pv_ds_erro;
-QDateTime pv_dt_update;
+versao_pedven pv_versao;
 
 namespace {
 
@@ -633,7 +633,7 @@ void TfPedVen::load_dados_pedven() {
 
     if (pv_id_pedven == 0) {
         st_ID->clear();
-        pv_dt_update = QDateTime();
+        pv_versao = versao_pedven{};
         dthr_pedven = QDateTime::currentDateTime();
         lbl_DT_EMISSAO->setText(data_hora_curta(dthr_pedven));
         refresha_itens(0);
@@ -646,12 +646,17 @@ void TfPedVen::load_dados_pedven() {
         dm->conectaire();
         dm->MySQL2.SQL(
             "SELECT     PV.ID_PEDVEN_L, PV.DTHR_PEDVEN,     COALESCE(PV.DS_FORMA_PAGTO_PREV, '') AS DSFORMAPAGTOPREV, "
-            "PV.OP_TROCO, PV.VL_TROCO_PARA,     COALESCE(PV.DS_OBSERVACOES, '') AS DSOBSERV, PV.DT_UPDATE FROM PEDVEN PV "
+            "PV.OP_TROCO, PV.VL_TROCO_PARA,     COALESCE(PV.DS_OBSERVACOES, '') AS DSOBSERV, PV.OP_STATUS, "
+            "PV.OP_STATUS_ATEND, CAST(PV.DT_UPDATE AS VARCHAR(32)) AS DT_UPDATE_TXT FROM PEDVEN PV "
             "WHERE (PV.ID_PEDVEN_L = :IDPVL);");
         dm->MySQL2.bind_int("IDPVL", pv_id_pedven);
         dm->MySQL2.Open();
         const bool tem = !dm->MySQL2.eof();
-        pv_dt_update = tem ? dm->MySQL2.campo_datahora("DT_UPDATE") : QDateTime();
+        // The status is read with the version it belongs to: the window's
+        // writes expect both, whatever its caller believed the order was.
+        pv_versao = tem ? versao_pedven{dm->MySQL2.campo_texto("DT_UPDATE_TXT"), dm->MySQL2.campo_int("OP_STATUS"),
+                                        dm->MySQL2.campo_int("OP_STATUS_ATEND")}
+                        : versao_pedven{QString(), pv_op_status, pv_op_status_atend};
         lbl_DT_EMISSAO->setText(tem ? data_hora_curta(dm->MySQL2.campo_datahora("DTHR_PEDVEN")) : QString());
         cb_DS_FORMA_PAGTO->setEditText(tem ? dm->MySQL2.campo_texto("DSFORMAPAGTOPREV") : QString());
         if (tem && dm->MySQL2.campo_int("OP_TROCO") == 1) {
@@ -1204,7 +1209,8 @@ bool TfPedVen::gravou_venda() {
 
     bool ok = false;
     try {
-        const QString texto_idud = dm->veire_parametro("pID_UNIDADE_DATABASE", "0");
+        // A read that fails ends the store: its default is no unit's id.
+        const QString texto_idud = dm->veire_parametro_ou_falha("pID_UNIDADE_DATABASE", "0");
         bool numero = false;
         const int idud = texto_idud.trimmed().toInt(&numero);
         if (!numero) throw ErroBanco(("'" + texto_idud + "' não é um valor inteiro válido").toStdString());
@@ -1219,7 +1225,7 @@ bool TfPedVen::gravou_venda() {
         // for the next store to duplicate, and no item whose id the window
         // would believe stored.
         TTransacao transacao(dm);
-        QDateTime dt_update;
+        versao_pedven gravada;
         if (pv_id_pedven == 0) {
             dm->MySQL2.SQL(
                 "INSERT INTO PEDVEN (ID_UNIDADE_DATABASE, TP_FRETE, DT_PEDVEN, HR_PEDVEN, DTHR_PEDVEN, ID_CLIFOR, "
@@ -1241,19 +1247,22 @@ bool TfPedVen::gravou_venda() {
             const int novo_id = dm->MySQL2.campo_int("ID_PEDVEN_L");
             dm->MySQL2.Close();
 
-            dm->MySQL2.SQL("UPDATE PEDVEN SET ID_PEDVEN_LPK = :IDNPV WHERE ID_PEDVEN_L = :IDNPV RETURNING DT_UPDATE;");
+            dm->MySQL2.SQL("UPDATE PEDVEN SET ID_PEDVEN_LPK = :IDNPV WHERE ID_PEDVEN_L = :IDNPV RETURNING "
+                           "CAST(DT_UPDATE AS VARCHAR(32)) AS DT_UPDATE_TXT, OP_STATUS, OP_STATUS_ATEND;");
             dm->MySQL2.bind_int("IDNPV", novo_id);
             dm->MySQL2.Open();
             if (dm->MySQL2.eof()) throw ErroBanco("O pedido não recebeu número");
-            dt_update = dm->MySQL2.campo_datahora("DT_UPDATE");
+            gravada = {dm->MySQL2.campo_texto("DT_UPDATE_TXT"), dm->MySQL2.campo_int("OP_STATUS"),
+                       dm->MySQL2.campo_int("OP_STATUS_ATEND")};
             dm->MySQL2.Close();
             pv_id_pedven = novo_id;
         } else {
             dm->MySQL2.SQL(
                 "UPDATE PEDVEN SET TP_FRETE = :TPFRT, ID_CLIFOR = :IDCLI, DS_FORMA_PAGTO_PREV = :DSFP, OP_TROCO = "
                 ":OPTRC, VL_TROCO_PARA = :VLTRC, DS_OBSERVACOES = :DSOBS, DT_UPDATE = CURRENT_TIMESTAMP, "
-                "OP_CHANGED_L = 1 WHERE ID_PEDVEN_L = :IDPVL AND DT_UPDATE IS NOT DISTINCT FROM :DTUPDL "
-                "RETURNING DT_UPDATE;");
+                "OP_CHANGED_L = 1 WHERE ID_PEDVEN_L = :IDPVL AND OP_STATUS = :STL AND OP_STATUS_ATEND = :STAL AND "
+                "CAST(DT_UPDATE AS VARCHAR(32)) IS NOT DISTINCT FROM :DTUPDL RETURNING CAST(DT_UPDATE AS "
+                "VARCHAR(32)) AS DT_UPDATE_TXT;");
             dm->MySQL2.bind_int("TPFRT", tp_frete);
             dm->MySQL2.bind_int("IDCLI", pv_id_clifor);
             dm->MySQL2.bind_texto_ou_null("DSFP", forma);
@@ -1261,14 +1270,17 @@ bool TfPedVen::gravou_venda() {
             dm->MySQL2.bind_centavos("VLTRC", pv_vl_troco_para);
             dm->MySQL2.bind_texto_ou_null("DSOBS", observacoes);
             dm->MySQL2.bind_int("IDPVL", pv_id_pedven);
-            // Only the version this window read: another station's store,
-            // finish or cancel since then wins, and nothing of this one is
-            // written over it.
-            dm->MySQL2.bind_datahora("DTUPDL", pv_dt_update);
+            // Only the version and status this window read: another
+            // station's store, finish or cancel since then wins, and nothing
+            // of this one is written over it. The version is compared as the
+            // database's text of it, at the column's own precision.
+            dm->MySQL2.bind_int("STL", pv_versao.op_status);
+            dm->MySQL2.bind_int("STAL", pv_versao.op_status_atend);
+            dm->MySQL2.bind_texto_ou_null("DTUPDL", pv_versao.dt_update);
             dm->MySQL2.Open();
             // No row updated comes back as one row of NULLs.
-            if (dm->MySQL2.eof() || dm->MySQL2.campo_nulo("DT_UPDATE")) throw ErroBanco(MSG_VENDA_ALTERADA);
-            dt_update = dm->MySQL2.campo_datahora("DT_UPDATE");
+            if (dm->MySQL2.eof() || dm->MySQL2.campo_nulo("DT_UPDATE_TXT")) throw ErroBanco(MSG_VENDA_ALTERADA);
+            gravada = {dm->MySQL2.campo_texto("DT_UPDATE_TXT"), pv_versao.op_status, pv_versao.op_status_atend};
             dm->MySQL2.Close();
         }
 
@@ -1319,7 +1331,7 @@ bool TfPedVen::gravou_venda() {
             }
         }
         transacao.commit();
-        pv_dt_update = dt_update;
+        pv_versao = gravada;
         ok = true;
     } catch (const std::exception& e) {
         pv_ds_erro = QString::fromUtf8(e.what());
@@ -1368,11 +1380,21 @@ void TfPedVen::mnu_arq_cancelClick() {
     QString erro;
     try {
         TTransacao transacao(dm);
+        // First one wins: only over the version and status this window read,
+        // and only an active order (a cancelled one is never cancelled
+        // again); otherwise neither row is written.
         dm->MySQL2.SQL(
             "UPDATE PEDVEN SET OP_STATUS = 0, OP_STATUS_ATEND = 3, DT_FINALIZACAO = CURRENT_TIMESTAMP, DT_UPDATE = "
-            "CURRENT_TIMESTAMP, OP_CHANGED_L = 1 WHERE (ID_PEDVEN_L = :IDPVL);");
+            "CURRENT_TIMESTAMP, OP_CHANGED_L = 1 WHERE (ID_PEDVEN_L = :IDPVL) AND OP_STATUS = 1 "
+            "AND OP_STATUS_ATEND = :STAL AND CAST(DT_UPDATE AS VARCHAR(32)) IS NOT DISTINCT FROM :DTUPDL "
+            "RETURNING ID_PEDVEN_L;");
         dm->MySQL2.bind_int("IDPVL", pv_id_pedven);
-        dm->MySQL2.ExecSQL();
+        dm->MySQL2.bind_int("STAL", pv_versao.op_status_atend);
+        dm->MySQL2.bind_texto_ou_null("DTUPDL", pv_versao.dt_update);
+        dm->MySQL2.Open();
+        // No row updated comes back as one row of NULLs.
+        if (dm->MySQL2.eof() || dm->MySQL2.campo_nulo("ID_PEDVEN_L")) throw ErroBanco(MSG_VENDA_ALTERADA);
+        dm->MySQL2.Close();
         dm->MySQL2.SQL(
             "INSERT INTO PEDVEN_CANCEL (ID_PEDVEN_L, DT_CANCELAMENTO, ID_USUARIO_UNIDADE, DS_MOTIVO) VALUES (:IDPVL, "
             "CURRENT_TIMESTAMP, :IDUU, :DSMOT);");
@@ -1466,6 +1488,15 @@ resultado_pedven abre_pedven(QWidget* dono, int id_pedven, int id_clifor, int id
     janela.load_dados_pedven();
     pv_alterou = false;
     pv_fechou = false;
+    // Finished or cancelled elsewhere since the caller read it: shown as
+    // pending it would take payment or changes a second time.
+    if (id_pedven != 0 && op_status == 1 && op_status_atend == 1 && !pv_versao.pendente()) {
+        r.nao_pendente = true;
+        r.lida = pv_versao;
+        r.tp_frete = tp_frete;
+        r.id_pedven = id_pedven;
+        return r;
+    }
     // A bar code scanned as soon as the window opens goes into the item field.
     if (janela.ed_inc->isEnabled()) janela.ed_inc->setFocus();
     mensagens::mostra_modal(&janela);

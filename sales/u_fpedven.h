@@ -74,10 +74,21 @@ extern bool pv_carregou;           // the window has loaded; the change buttons 
 extern int64_t pv_vl_troco_para;   // amount the customer pays with (cents), 0 when no change is needed
 extern int64_t pv_vl_troco;        // pv_vl_troco_para minus the order total (cents)
 extern QString pv_ds_erro;         // text of the last error of a store
-// The order's DT_UPDATE as this window last read or wrote it (invalid for a
-// new order): a store or finish finds it unchanged, or another station got
-// there first and this window's writes are refused.
-extern QDateTime pv_dt_update;
+// The order's row as this window last read or wrote it. A store, finish or
+// cancel writes only over this version in this status; otherwise another
+// station got there first and this window's write is refused.
+struct versao_pedven {
+    // DT_UPDATE as the database's own text of it, which keeps the column's
+    // whole precision (a QDateTime would drop what is finer than a
+    // millisecond, and the version would never match again); empty for a
+    // NULL and for a new order.
+    QString dt_update;
+    int op_status = 1;
+    int op_status_atend = 1;
+    // Still open: the board's pending orders.
+    bool pendente() const { return op_status == 1 && (op_status_atend == 0 || op_status_atend == 1); }
+};
+extern versao_pedven pv_versao;
 
 inline constexpr const char* MSG_VENDA_ALTERADA =
     "Esta venda foi alterada em outra estação. Feche a venda e abra-a de novo para ver o que foi gravado.";
@@ -256,6 +267,11 @@ struct resultado_pedven {
     bool fechou = false;    // pv_fechou: finished or cancelled in the window
     int tp_frete = 0;       // kind selected when the window closed: 0 delivery, 1 pick-up
     int id_pedven = 0;      // pv_id_pedven afterwards (a new order's number once stored)
+    // Asked to open as pending, the stored order was found finished or
+    // cancelled (by another station since the caller read it): the window
+    // was not shown, and `lida` is the order as found.
+    bool nao_pendente = false;
+    versao_pedven lida;
 };
 
 // Opens one order for the main window: a new order (id_pedven 0, with the
@@ -265,7 +281,9 @@ struct resultado_pedven {
 // class). Creates the window with `dono` as owner, sets its caption ("NOVA
 // VENDA" or "VENDA Nº 000123") and the pv_* inputs, clears pv_alterou and
 // pv_fechou, loads it, shows it modally through mensagens::mostra_modal and
-// frees it. A database error while loading propagates (run it inside
+// frees it. A stored order asked for as pending (op_status 1,
+// op_status_atend 1) that is no longer pending is not shown (nao_pendente).
+// A database error while loading propagates (run it inside
 // mensagens::protegido).
 resultado_pedven abre_pedven(QWidget* dono, int id_pedven, int id_clifor, int id_tabpreco, int tp_frete,
                              int op_status, int op_status_atend);

@@ -426,11 +426,13 @@ void Tdm::desconectaire() {
     conn_.close();
 }
 
-// Both parameter look-ups: one text column DSPAR on MySQL5; any failure, a
-// missing row or a NULL gives the caller's default and shows nothing.
+// The parameter look-ups: one text column DSPAR on MySQL5; a missing row or
+// a NULL gives the caller's default and shows nothing, and so does any
+// failure unless the caller asks for it to propagate.
 QString Tdm::le_parametro(const QString& sql, const std::function<void(TConsulta&)>& liga,
-                          const QString& padrao) {
+                          const QString& padrao, bool falha_propaga) {
     QString r = padrao;
+    std::optional<ErroBanco> falha;
     try {
         conectaire();
         MySQL5.Close();
@@ -441,18 +443,27 @@ QString Tdm::le_parametro(const QString& sql, const std::function<void(TConsulta
             const QVariant v = MySQL5.campo("DSPAR");
             if (!v.isNull()) r = v.toString();
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         r = padrao;
+        if (falha_propaga) falha.emplace(e.what());
     }
     MySQL5.Close();
     try { desconectaire(); } catch (...) {}
+    if (falha) throw *falha;
     return r;
 }
 
+namespace {
+const char* const SQL_PARAMETRO =
+    "SELECT CAST(PAR.DS_PARAMETRO AS VARCHAR(300)) AS DSPAR FROM PARAMETRO PAR WHERE PAR.ID_PARAMETRO = :IDPAR;";
+}  // namespace
+
 QString Tdm::veire_parametro(const QString& id, const QString& padrao) {
-    return le_parametro(
-        "SELECT CAST(PAR.DS_PARAMETRO AS VARCHAR(300)) AS DSPAR FROM PARAMETRO PAR WHERE PAR.ID_PARAMETRO = :IDPAR;",
-        [&](TConsulta& q) { q.bind_texto("IDPAR", id); }, padrao);
+    return le_parametro(SQL_PARAMETRO, [&](TConsulta& q) { q.bind_texto("IDPAR", id); }, padrao);
+}
+
+QString Tdm::veire_parametro_ou_falha(const QString& id, const QString& padrao) {
+    return le_parametro(SQL_PARAMETRO, [&](TConsulta& q) { q.bind_texto("IDPAR", id); }, padrao, true);
 }
 
 QString Tdm::veire_parametro_usr(int id_usuario, const QString& chave, const QString& padrao) {

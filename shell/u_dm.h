@@ -124,6 +124,11 @@ public:
     bool conectado() const;
 
     QString veire_parametro(const QString& id, const QString& padrao);
+    // The same value for what goes into stored rows: a missing row or a NULL
+    // still gives the default, but a read that fails (the server lost, the
+    // table unreadable) raises ErroBanco with the database's words, so that
+    // no default taken on a failure is stored as if it were the unit's.
+    QString veire_parametro_ou_falha(const QString& id, const QString& padrao);
     QString veire_parametro_usr(int id_usuario, const QString& chave, const QString& padrao);
 
     // Several statements as one unit of work: begin, then either commit or
@@ -145,7 +150,8 @@ public:
 
 private:
     void fecha_consultas();
-    QString le_parametro(const QString& sql, const std::function<void(TConsulta&)>& liga, const QString& padrao);
+    QString le_parametro(const QString& sql, const std::function<void(TConsulta&)>& liga, const QString& padrao,
+                         bool falha_propaga = false);
 
     QString nome_conexao_;
     QSqlDatabase conn_;

@@ -68,7 +68,17 @@ struct fechamento_pedven {
     bool alterou = false;      // pv_alterou
     bool mudou_frete = false;  // the order was switched to the other board's kind
     bool fechou = false;       // pv_fechou
+    // The tile's order was found finished or cancelled (at another station)
+    // and was not opened: the clerk was told, the board is rebuilt.
+    bool nao_pendente = false;
 };
+
+// A tile whose order another station finished or cancelled meanwhile; %1 is
+// the order's number as "000000".
+inline constexpr const char* MSG_VENDA_FINALIZADA_OUTRA_ESTACAO =
+    "A venda %1 já foi finalizada em outra estação. O quadro de vendas pendentes será atualizado.";
+inline constexpr const char* MSG_VENDA_CANCELADA_OUTRA_ESTACAO =
+    "A venda %1 foi cancelada em outra estação. O quadro de vendas pendentes será atualizado.";
 
 // A new sale's customer, as the customer search (or the registration of a
 // new customer) hands it over; id_clifor below 1 means no sale.

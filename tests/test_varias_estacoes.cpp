@@ -216,6 +216,13 @@ protected:
 
     void mesma_venda(const char* primeira, const char* segunda);
 
+    // The order's version and status as an order window reads them.
+    versao_pedven versao(int id) {
+        const QString onde = QString(" FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id);
+        return {valor("SELECT CAST(DT_UPDATE AS VARCHAR(32))" + onde).toString(),
+                valor("SELECT OP_STATUS" + onde).toInt(), valor("SELECT OP_STATUS_ATEND" + onde).toInt()};
+    }
+
     int conta(const QString& tabela, const QString& onde) {
         return valor("SELECT COUNT(*) FROM " + tabela + " WHERE " + onde).toInt();
     }
@@ -470,7 +477,7 @@ TEST_F(VariasEstacoes, AFinishMeetingAnOrderChangedSinceItsStoreWritesNoReceipt)
     sementes::pedido p;
     const int id = sementes::pedven(p);
     sementes::executa("UPDATE PEDVEN SET DT_UPDATE = CURRENT_TIMESTAMP WHERE ID_PEDVEN_L = ?", {id});
-    const QDateTime lido = valor(QString("SELECT DT_UPDATE FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id)).toDateTime();
+    const versao_pedven lido = versao(id);
     // Another station finishes it while this one's clerk types the payments.
     sementes::executa("UPDATE PEDVEN SET OP_STATUS_ATEND = 3, DT_UPDATE = DATEADD(1 SECOND TO DT_UPDATE) "
                       "WHERE ID_PEDVEN_L = ?",
@@ -484,7 +491,7 @@ TEST_F(VariasEstacoes, AFinishMeetingAnOrderChangedSinceItsStoreWritesNoReceipt)
     }
     EXPECT_EQ(conta("PEDVEN_RECEBTO", QString("ID_PEDVEN_L = %1").arg(id)), 0);
     // With the version it read still in place, it finishes.
-    const QDateTime atual = valor(QString("SELECT DT_UPDATE FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id)).toDateTime();
+    const versao_pedven atual = versao(id);
     grava_finalizacao(id, pagos, 0, atual);
     EXPECT_EQ(conta("PEDVEN_RECEBTO", QString("ID_PEDVEN_L = %1").arg(id)), 1);
 }
