@@ -9,6 +9,8 @@
 //                    every third cancelled right after ("OK id:estado,...",
 //                    estado 1 open, 3 finished, 0 cancelled)
 //   quadros          rebuilds the boards ("OK ids of the tiles")
+//   blocos           the tiles the boards show now, once a rebuild the
+//                    station asked for has run ("OK ids of the tiles")
 //   grade            loads the grid's first page ("OK ids of the rows")
 //   sync             one synchronisation run ("OK erro_sync|the run log")
 //   abre ID          opens order ID from its tile (ID 0: a new delivery for
@@ -16,7 +18,14 @@
 //                      item CODIGO   types a bar code and Enter ("OK n items")
 //                      grava         "Gravar" ("OK" closed, "ERRO" message line)
 //                      finaliza      finishing, paid exactly in cash
+//                      cancela MOTIVO  "Cancelar venda", confirmed, with the
+//                                    reason ("OK id": cancelled, the window
+//                                    stays open; "ERRO" message line)
 //                      fecha         closes the window ("OK")
+//   clica ID         clicks the tile of order ID on the board as it stands,
+//                    without rebuilding it first: "OK aberta" and the window
+//                    commands above when the order window opens, otherwise
+//                    "OK recusada|" and the message the clerk was shown
 //   sai              ends the process
 #include <QApplication>
 #include <QCoreApplication>
@@ -25,6 +34,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <cstdio>
 #include <iostream>
@@ -118,6 +128,18 @@ int janela_aberta(TfPedVen* j) {
                 return j->result();
             }
             responde("ERRO " + msg_de(j));
+        } else if (cmd == "cancela") {
+            if (!j->mnu_arq_cancel->isEnabled()) {
+                responde("ERRO cancelamento indisponível");
+                continue;
+            }
+            mensagens::fila_sim_nao(true);
+            mensagens::fila_texto(l.section(' ', 1));
+            j->mnu_arq_cancel->trigger();
+            if (pv_fechou)
+                responde(QStringLiteral("OK %1").arg(pv_id_pedven));
+            else
+                responde("ERRO " + msg_de(j));
         } else if (cmd == "fecha") {
             j->btn_close->click();
             responde("OK");
@@ -202,6 +224,41 @@ void comando(const QString& l) {
         if (!ar_blocos_ent.empty()) t << ids(ar_blocos_ent);
         if (!ar_blocos_ret.empty()) t << ids(ar_blocos_ret);
         responde("OK " + t.join(','));
+    } else if (cmd == "blocos") {
+        // A rebuild asked for runs on the board's timer.
+        (void)QTest::qWaitFor([] { return !janela->tmr_refresha_quadros.isActive(); }, 5000);
+        QStringList t;
+        if (!ar_blocos_ent.empty()) t << ids(ar_blocos_ent);
+        if (!ar_blocos_ret.empty()) t << ids(ar_blocos_ret);
+        responde("OK " + t.join(','));
+    } else if (cmd == "clica") {
+        const int id = l.section(' ', 1, 1).toInt();
+        QWidget* bloco = nullptr;
+        for (int quadro = 0; quadro < 2 && !bloco; ++quadro) {
+            const auto& arr = quadro == 0 ? ar_blocos_ent : ar_blocos_ret;
+            for (size_t i = 0; i < arr.size() && !bloco; ++i)
+                if (arr[i].id_pedven == id)
+                    bloco = janela->findChild<QWidget*>(
+                        QStringLiteral("pn_blk_%1_%2").arg(quadro == 0 ? "ent" : "ret").arg(i));
+        }
+        if (!bloco) {
+            responde("ERRO sem quadro para a venda");
+            return;
+        }
+        bool aberta = false;
+        mensagens::limpa_registros();
+        mensagens::fila_modal([&aberta](QDialog* d) {
+            aberta = true;
+            responde("OK aberta");
+            return janela_aberta(static_cast<TfPedVen*>(d));
+        });
+        QTest::mouseClick(bloco, Qt::LeftButton, Qt::NoModifier, bloco->rect().center());
+        if (!aberta) {
+            const QString msg = mensagens::registros().empty() ? QString() : mensagens::registros().back().texto;
+            // Nothing answered the window queued for it.
+            mensagens::modo_teste(true);
+            responde("OK recusada|" + msg);
+        }
     } else if (cmd == "grade") {
         janela->load_sg1(0, 0, 1, false);
         QStringList r;

@@ -431,7 +431,7 @@ TEST_F(VariasEstacoes, TwoStationsStoreFinishAndCancelAtOnceAndSeeEachOthersOrde
 // The same order opened from its tile on both stations, a different product
 // typed on each; the first station does `primeira`, then the second
 // `segunda`: the first wins, the second is told and keeps what was typed,
-// and no receipt is written twice.
+// and no receipt or cancellation is written twice.
 void VariasEstacoes::mesma_venda(const char* primeira, const char* segunda) {
     estacao_local("Conferencia", 9);
     semeia();
@@ -446,8 +446,13 @@ void VariasEstacoes::mesma_venda(const char* primeira, const char* segunda) {
     ASSERT_EQ(a.pede("item 7890000000017").toStdString(), "OK 2");
     ASSERT_EQ(b.pede("item BC2040").toStdString(), "OK 2");
 
+    const QString acao1(primeira);
+    const bool finalizada = acao1 == "finaliza";
+    const bool cancelada = acao1.startsWith("cancela");
     const QString r1 = a.pede(primeira);
     ASSERT_TRUE(r1.startsWith("OK")) << r1.toStdString();
+    // A cancelled order stays in its window, read-only.
+    if (cancelada) EXPECT_EQ(a.pede("fecha").toStdString(), "OK");
     const QString r2 = b.pede(segunda);
     EXPECT_TRUE(r2.startsWith("ERRO ")) << r2.toStdString();
     EXPECT_TRUE(r2.contains(QString::fromUtf8(MSG_VENDA_ALTERADA))) << r2.toStdString();
@@ -456,20 +461,242 @@ void VariasEstacoes::mesma_venda(const char* primeira, const char* segunda) {
     EXPECT_EQ(b.pede("fecha").toStdString(), "OK");
 
     const QString onde = QString("ID_PEDVEN_L = %1").arg(id);
-    const bool finalizada = QString(primeira) == "finaliza";
-    // The first station's version: its coffee, not the second's cake.
-    EXPECT_EQ(conta("PEDVEN_PRODSERV", onde), 2);
+    // The first station's version: its coffee (a cancel stores nothing
+    // typed), never the second's cake.
+    EXPECT_EQ(conta("PEDVEN_PRODSERV", onde), cancelada ? 1 : 2);
     EXPECT_EQ(conta("PEDVEN_PRODSERV", onde + " AND ID_PRODSERV = 3"), 0);
-    EXPECT_EQ(conta("PEDVEN_PRODSERV", onde + " AND ID_PRODSERV = 1"), 1);
+    EXPECT_EQ(conta("PEDVEN_PRODSERV", onde + " AND ID_PRODSERV = 1"), cancelada ? 0 : 1);
     EXPECT_EQ(conta("PEDVEN_PRODSERV", onde + " AND ID_PRODSERV = 2 AND QT_VENDA = 1"), 1);
     EXPECT_EQ(conta("PEDVEN_RECEBTO", onde), finalizada ? 1 : 0);
-    EXPECT_EQ(conta("PEDVEN", onde + " AND OP_STATUS_ATEND = " + QString::number(finalizada ? 3 : 1)), 1);
+    EXPECT_EQ(conta("PEDVEN_CANCEL", onde), cancelada ? 1 : 0);
+    EXPECT_EQ(conta("PEDVEN", onde + " AND OP_STATUS = " + QString::number(cancelada ? 0 : 1) +
+                                 " AND OP_STATUS_ATEND = " + QString::number(finalizada || cancelada ? 3 : 1)),
+              1);
 }
 
 TEST_F(VariasEstacoes, SameOrderStoredOnBothTheFirstWins) { mesma_venda("grava", "grava"); }
 TEST_F(VariasEstacoes, SameOrderFinishedOnBothTheFirstWins) { mesma_venda("finaliza", "finaliza"); }
 TEST_F(VariasEstacoes, SameOrderStoredThenFinishedTheStoreWins) { mesma_venda("grava", "finaliza"); }
 TEST_F(VariasEstacoes, SameOrderFinishedThenStoredTheFinishWins) { mesma_venda("finaliza", "grava"); }
+
+namespace {
+struct DuasAcoes {
+    const char* nome;
+    const char* primeira;
+    const char* segunda;
+};
+void PrintTo(const DuasAcoes& c, std::ostream* os) { *os << c.nome; }
+}  // namespace
+
+// Cancelling the order open on both stations, after the other station did
+// the same or changed it: one cancellation at most, a paid order never
+// cancelled from a window that read it open.
+class MesmaVendaCancelada : public VariasEstacoes, public ::testing::WithParamInterface<DuasAcoes> {};
+
+TEST_P(MesmaVendaCancelada, TheFirstWinsAndTheSecondClerkIsTold) {
+    mesma_venda(GetParam().primeira, GetParam().segunda);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VariasEstacoes, MesmaVendaCancelada,
+    ::testing::Values(DuasAcoes{"CancelledOnBoth", "cancela Cliente desistiu", "cancela Pedido em dobro"},
+                      DuasAcoes{"FinishedThenCancelled", "finaliza", "cancela Pedido em dobro"},
+                      DuasAcoes{"StoredThenCancelled", "grava", "cancela Pedido em dobro"}),
+    [](const ::testing::TestParamInfo<DuasAcoes>& i) { return std::string(i.param.nome); });
+
+namespace {
+struct AcaoAnterior {
+    const char* nome;
+    const char* acao;  // what the first station did with the order
+};
+void PrintTo(const AcaoAnterior& c, std::ostream* os) { *os << c.nome; }
+}  // namespace
+
+// The second station's board still shows the tile of an order the first
+// station has since finished or cancelled.
+class QuadroDesatualizado : public VariasEstacoes, public ::testing::WithParamInterface<AcaoAnterior> {};
+
+TEST_P(QuadroDesatualizado, TheTileDoesNotReopenTheOrderTheClerkIsToldAndTheTileGoes) {
+    estacao_local("Conferencia", 9);
+    semeia();
+    sementes::pedido p;
+    const int id = sementes::pedven(p);
+    sementes::pedven_item(id, {.id_prodserv = 2, .qt = 1, .vl_unitario = 400});
+    duas_estacoes();
+    ASSERT_EQ(ids(b.pede("quadros")), std::set<int>{id});
+
+    const bool cancelada = QString(GetParam().acao).startsWith("cancela");
+    ASSERT_EQ(a.pede(QString("abre %1").arg(id)).toStdString(), "OK aberta");
+    const QString r1 = a.pede(GetParam().acao);
+    ASSERT_TRUE(r1.startsWith("OK")) << r1.toStdString();
+    if (cancelada) ASSERT_EQ(a.pede("fecha").toStdString(), "OK");
+    // Nothing told the second station: its tile is still there.
+    ASSERT_EQ(ids(b.pede("blocos")), std::set<int>{id});
+
+    const QString r2 = b.pede(QString("clica %1").arg(id));
+    if (r2 == "OK aberta") {
+        ADD_FAILURE() << "opened as a pending sale";
+        // What a clerk would do next with it: take payment again.
+        if (!b.pede("finaliza").startsWith("OK")) b.pede("fecha");
+    } else {
+        const QString aviso =
+            QString::fromUtf8(cancelada ? MSG_VENDA_CANCELADA_OUTRA_ESTACAO : MSG_VENDA_FINALIZADA_OUTRA_ESTACAO)
+                .arg(id, 6, 10, QChar(u'0'));
+        EXPECT_EQ(r2, "OK recusada|" + aviso);
+    }
+    // The board is rebuilt without the tile.
+    EXPECT_EQ(ids(b.pede("blocos")), std::set<int>{});
+
+    const QString onde = QString("ID_PEDVEN_L = %1").arg(id);
+    EXPECT_EQ(conta("PEDVEN_RECEBTO", onde), cancelada ? 0 : 1);
+    EXPECT_EQ(conta("PEDVEN_CANCEL", onde), cancelada ? 1 : 0);
+    EXPECT_EQ(conta("PEDVEN", onde + " AND OP_STATUS_ATEND = 3 AND OP_STATUS = " + QString::number(cancelada ? 0 : 1)),
+              1);
+}
+
+INSTANTIATE_TEST_SUITE_P(VariasEstacoes, QuadroDesatualizado,
+                         ::testing::Values(AcaoAnterior{"FinishedOnTheOtherStation", "finaliza"},
+                                           AcaoAnterior{"CancelledOnTheOtherStation", "cancela Cliente desistiu"}),
+                         [](const ::testing::TestParamInfo<AcaoAnterior>& i) { return std::string(i.param.nome); });
+
+namespace {
+struct AcaoJanela {
+    const char* nome;
+    const char* acao;
+};
+void PrintTo(const AcaoJanela& c, std::ostream* os) { *os << c.nome; }
+}  // namespace
+
+// Another program, a trigger or an import wrote the order's version with
+// digits finer than a millisecond.
+class VersaoSubmilissegundo : public VariasEstacoes, public ::testing::WithParamInterface<AcaoJanela> {};
+
+TEST_P(VersaoSubmilissegundo, TheOrderIsStillStoredAndFinished) {
+    estacao_local("Conferencia", 9);
+    semeia();
+    sementes::pedido p;
+    const int id = sementes::pedven(p);
+    sementes::pedven_item(id, {.id_prodserv = 2, .qt = 1, .vl_unitario = 400});
+    sementes::executa("UPDATE PEDVEN SET DT_UPDATE = CAST('2026-03-02 11:30:00.1234' AS TIMESTAMP) "
+                      "WHERE ID_PEDVEN_L = ?",
+                      {id});
+    ASSERT_EQ(a.inicia(escreve_ini("Caixa1", 3)), "PRONTA");
+    ASSERT_EQ(a.pede(QString("abre %1").arg(id)).toStdString(), "OK aberta");
+    ASSERT_EQ(a.pede("item 7890000000017").toStdString(), "OK 2");
+    const QString r = a.pede(GetParam().acao);
+    EXPECT_EQ(r, QString("OK %1").arg(id));
+    if (!r.startsWith("OK")) a.pede("fecha");
+
+    const bool finalizada = QString(GetParam().acao) == "finaliza";
+    const QString onde = QString("ID_PEDVEN_L = %1").arg(id);
+    EXPECT_EQ(conta("PEDVEN_PRODSERV", onde + " AND ID_PRODSERV = 1 AND ID_UNIDADE_DATABASE = 7"), 1);
+    EXPECT_EQ(conta("PEDVEN", onde + " AND OP_CHANGED_L = 1 AND CAST(DT_UPDATE AS VARCHAR(32)) <> "
+                                     "'2026-03-02 11:30:00.1234' AND OP_STATUS_ATEND = " +
+                                     QString::number(finalizada ? 3 : 1)),
+              1);
+    EXPECT_EQ(conta("PEDVEN_RECEBTO", onde), finalizada ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(VariasEstacoes, VersaoSubmilissegundo,
+                         ::testing::Values(AcaoJanela{"Stored", "grava"}, AcaoJanela{"Finished", "finaliza"}),
+                         [](const ::testing::TestParamInfo<AcaoJanela>& i) { return std::string(i.param.nome); });
+
+namespace {
+struct LeituraFalha {
+    const char* nome;
+    bool nova;        // a new order (else the stored one, with one item)
+    bool finaliza;    // finishing (the read fails while the payments are typed), else "Gravar"
+    int pedidos;      // orders and items in the database after the failure
+    int itens;
+};
+void PrintTo(const LeituraFalha& c, std::ostream* os) { *os << c.nome; }
+}  // namespace
+
+// The unit's database id cannot be read in the middle of a store or a
+// finish (its table unreadable): the database's error, nothing written, and
+// the same window stores or finishes once it can be read again.
+class LeituraParametroFalha : public VariasEstacoes, public ::testing::WithParamInterface<LeituraFalha> {};
+
+TEST_P(LeituraParametroFalha, TheStoreOrFinishFailsWithTheDatabaseErrorAndWritesNoUnitIdOfZero) {
+    const LeituraFalha& c = GetParam();
+    estacao_local("Caixa1", 3);
+    semeia();
+    int id = 0;
+    if (!c.nova) {
+        sementes::pedido p;
+        id = sementes::pedven(p);
+        sementes::pedven_item(id, {.id_prodserv = 2, .qt = 1, .vl_unitario = 400});
+    }
+    const auto coluna = [](const char* de, const char* para) {
+        sementes::executa(QString("ALTER TABLE PARAMETRO ALTER COLUMN %1 TO %2").arg(de, para));
+    };
+    const auto ilegivel = [&] { coluna("DS_PARAMETRO", "DS_PARAMETRO_FORA"); };
+
+    QString msg, caixa;
+    size_t itens_janela = 0;
+    int pedidos = -1, itens = -1, recebtos = -1, abertos = -1, idud_zero = -1;
+    mensagens::fila_modal([&](QDialog* d) {
+        auto* j = static_cast<TfPedVen*>(d);
+        j->ed_inc->setFocus();
+        digita(j->ed_inc, "7890000000017");
+        tecla(j->ed_inc, Qt::Key_Return);
+        if (c.finaliza) {
+            fila_finalizacao(QString(), ilegivel);
+            j->mnu_arq_fin->trigger();
+            for (const auto& r : mensagens::registros())
+                if (r.tipo == mensagens::Tipo::Erro) caixa = r.texto;
+        } else {
+            ilegivel();
+            j->btn_Gravar->click();
+        }
+        msg = j->lbl_msg->isHidden() ? QString() : j->lbl_msg->text();
+        itens_janela = j->ar_itens.size();
+        pedidos = conta("PEDVEN", "1 = 1");
+        itens = conta("PEDVEN_PRODSERV", "1 = 1");
+        recebtos = conta("PEDVEN_RECEBTO", "1 = 1");
+        abertos = conta("PEDVEN", "OP_STATUS = 1 AND OP_STATUS_ATEND = 1");
+        idud_zero = conta("PEDVEN", "ID_UNIDADE_DATABASE = 0") + conta("PEDVEN_PRODSERV", "ID_UNIDADE_DATABASE = 0");
+
+        // Readable again: the same window, what was typed still in it.
+        coluna("DS_PARAMETRO_FORA", "DS_PARAMETRO");
+        if (c.finaliza) {
+            fila_finalizacao();
+            j->mnu_arq_fin->trigger();
+        } else {
+            j->btn_Gravar->click();
+        }
+        return d->result();
+    });
+    const resultado_pedven r = abre_pedven(nullptr, id, 1, 1, 0, 1, 1);
+
+    // The database's own words reach the clerk.
+    EXPECT_TRUE(msg.contains("DS_PARAMETRO")) << msg.toStdString();
+    if (c.finaliza) {
+        EXPECT_TRUE(msg.startsWith("ERRO! ")) << msg.toStdString();
+        EXPECT_TRUE(caixa.startsWith("Erro ao finalizar venda: \r")) << caixa.toStdString();
+        EXPECT_TRUE(caixa.contains("DS_PARAMETRO")) << caixa.toStdString();
+    }
+    EXPECT_EQ(itens_janela, c.nova ? 1u : 2u);
+    EXPECT_EQ(pedidos, c.pedidos);
+    EXPECT_EQ(itens, c.itens);
+    EXPECT_EQ(recebtos, 0);
+    EXPECT_EQ(abertos, c.pedidos);
+    EXPECT_EQ(idud_zero, 0);
+
+    // Then stored or finished with the unit's id.
+    EXPECT_TRUE(c.finaliza ? r.fechou : r.alterou);
+    EXPECT_EQ(conta("PEDVEN_PRODSERV", "ID_PRODSERV = 1 AND ID_UNIDADE_DATABASE = 7"), 1);
+    EXPECT_EQ(conta("PEDVEN", "ID_UNIDADE_DATABASE = 0") + conta("PEDVEN_PRODSERV", "ID_UNIDADE_DATABASE = 0"), 0);
+    EXPECT_EQ(conta("PEDVEN_RECEBTO", "ID_UNIDADE_DATABASE = 7"), c.finaliza ? 1 : 0);
+    EXPECT_EQ(conta("PEDVEN_RECEBTO", "1 = 1"), c.finaliza ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VariasEstacoes, LeituraParametroFalha,
+    ::testing::Values(LeituraFalha{"NewOrderStored", true, false, 0, 0},
+                      LeituraFalha{"StoredOrderStored", false, false, 1, 1},
+                      LeituraFalha{"OrderFinished", false, true, 1, 2}),
+    [](const ::testing::TestParamInfo<LeituraFalha>& i) { return std::string(i.param.nome); });
 
 TEST_F(VariasEstacoes, AFinishMeetingAnOrderChangedSinceItsStoreWritesNoReceipt) {
     estacao_local("Caixa1", 3);
