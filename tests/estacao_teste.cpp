@@ -255,7 +255,7 @@ void comando(const QString& l) {
         QTest::mouseClick(bloco, Qt::LeftButton, Qt::NoModifier, bloco->rect().center());
         if (!aberta) {
             const QString msg = mensagens::registros().empty() ? QString() : mensagens::registros().back().texto;
-            // Nothing answered the window queued for it.
+            // The window never opened: the answer queued for it goes.
             mensagens::modo_teste(true);
             responde("OK recusada|" + msg);
         }
