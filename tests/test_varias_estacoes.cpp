@@ -452,7 +452,7 @@ void VariasEstacoes::mesma_venda(const char* primeira, const char* segunda) {
     const QString r1 = a.pede(primeira);
     ASSERT_TRUE(r1.startsWith("OK")) << r1.toStdString();
     // A cancelled order stays in its window, read-only.
-    if (cancelada) EXPECT_EQ(a.pede("fecha").toStdString(), "OK");
+    if (cancelada) { EXPECT_EQ(a.pede("fecha").toStdString(), "OK"); }
     const QString r2 = b.pede(segunda);
     EXPECT_TRUE(r2.startsWith("ERRO ")) << r2.toStdString();
     EXPECT_TRUE(r2.contains(QString::fromUtf8(MSG_VENDA_ALTERADA))) << r2.toStdString();
@@ -529,7 +529,7 @@ TEST_P(QuadroDesatualizado, TheTileDoesNotReopenTheOrderTheClerkIsToldAndTheTile
     ASSERT_EQ(a.pede(QString("abre %1").arg(id)).toStdString(), "OK aberta");
     const QString r1 = a.pede(GetParam().acao);
     ASSERT_TRUE(r1.startsWith("OK")) << r1.toStdString();
-    if (cancelada) ASSERT_EQ(a.pede("fecha").toStdString(), "OK");
+    if (cancelada) { ASSERT_EQ(a.pede("fecha").toStdString(), "OK"); }
     // Nothing told the second station: its tile is still there.
     ASSERT_EQ(ids(b.pede("blocos")), std::set<int>{id});
 
