@@ -12,6 +12,7 @@
 #include "shell/u_dm.h"
 #include "shell/u_funcoes.h"
 #include "shell/u_ini.h"
+#include "shell/u_janelas.h"
 
 namespace {
 
@@ -152,13 +153,7 @@ bool ativar_printer(PosPrinter& impressora, bool ativar, QWidget* janela) {
         impressora.Desativar();
         return true;
     }
-    struct Reabilita {
-        QWidget* w;
-        ~Reabilita() {
-            if (w) w->setEnabled(true);
-        }
-    } reabilita{janela};
-    if (janela) janela->setEnabled(false);
+    const JanelaDesabilitada desabilitada(janela);
 
     const QString secao = QStringLiteral("PosPrinter");
     impressora.Porta = le_ini(secao, QStringLiteral("Porta"), QString()).toStdString();

@@ -1,6 +1,9 @@
 // The comanda: the tagged document built from an order's rows, the bytes a
 // receipt printer on a file port receives, and the print command's checks.
+#include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -24,6 +27,7 @@
 #include "shell/u_ini.h"
 #include "support/base_teste.h"
 #include "support/sementes_vendas.h"
+#include "support/teclado.h"
 
 namespace {
 
@@ -442,4 +446,80 @@ INSTANTIATE_TEST_SUITE_P(
                          "ERRO AO ATIVAR IMPRESSORA", false},
         caso_verificacao{"sem_porta_nao_ativa", true, false, true, true, true, true, "ERRO AO ATIVAR IMPRESSORA",
                          false}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+// ---- the clerk's next scan after a print ----------------------------------------
+
+struct caso_scan_apos_impressao {
+    const char* nome;
+    const char* porta;     // "arquivo": a file port; "sem_pasta": a file in a missing folder
+    bool modelo;           // Modelo written in the settings file
+    const char* msg;       // the message line after Ctrl+P; empty when the ticket printed
+};
+
+void PrintTo(const caso_scan_apos_impressao& c, std::ostream* os) { *os << c.nome; }
+
+class ScanAposImpressao : public ImpressaoComanda, public ::testing::WithParamInterface<caso_scan_apos_impressao> {
+protected:
+    // A scanner types into whatever has the keyboard: the focused field, or
+    // the window itself when no field has it.
+    static void escaneia(QWidget* janela, const QString& codigo) {
+        QWidget* alvo = QApplication::focusWidget() ? QApplication::focusWidget() : janela;
+        teclado::digita(alvo, codigo);
+        alvo = QApplication::focusWidget() ? QApplication::focusWidget() : janela;
+        teclado::tecla(alvo, Qt::Key_Return);
+    }
+    static int quantidade(const TfPedVen* j, int id_prodserv) {
+        for (const dados_itens& it : j->ar_itens)
+            if (it.id_prodserv == id_prodserv && !it.excluido) return it.qt_venda;
+        return 0;
+    }
+};
+
+TEST_P(ScanAposImpressao, TheCodeScannedAfterCtrlPIsAdded) {
+    const caso_scan_apos_impressao& c = GetParam();
+    sementes::prodserv({.id = 7, .nome_s = "Suco de uva", .codigo_barras = "7891000000025"});
+    sementes::prodserv({.id = 8, .nome_s = "Queijo prato", .codigo_barras = "7891000000026"});
+    sementes::preco(7, 1, 730);
+    sementes::preco(8, 1, 1890);
+    const int id = pedido_entrega();
+    const QString porta = QByteArray(c.porta) == "arquivo" ? porta_arquivo() : dir_->filePath("sem_pasta/x.prn");
+    grava_ini("PosPrinter", "Porta", porta);
+    if (c.modelo) grava_ini_int("PosPrinter", "Modelo", 1);
+    grava_ini_int("PosPrinter", "PaginaDeCodigo", 2);
+
+    int primeiro = -1, segundo = -1;
+    QString msg, foco, texto_campo;
+    mensagens::fila_modal([&](QDialog* d) {
+        auto* j = static_cast<TfPedVen*>(d);
+        teclado::ativa(j);
+        QTest::mouseClick(j->ed_inc, Qt::LeftButton);
+        escaneia(j, "7891000000025");
+        primeiro = quantidade(j, 7);
+        teclado::tecla(QApplication::focusWidget() ? QApplication::focusWidget() : j, Qt::Key_P, Qt::ControlModifier);
+        msg = j->lbl_msg->isHidden() ? QString() : j->lbl_msg->text();
+        // No click: the scanner goes on where the clerk left off.
+        escaneia(j, "7891000000026");
+        segundo = quantidade(j, 8);
+        foco = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        texto_campo = j->ed_inc->text();
+        return int(QDialog::Rejected);
+    });
+    abre_pedven(nullptr, id, 1, 1, 0, 1, 1);
+
+    EXPECT_EQ(primeiro, 1);
+    EXPECT_EQ(msg, QString::fromUtf8(c.msg));
+    EXPECT_EQ(le_arquivo(porta).isEmpty(), *c.msg != 0) << "the ticket reaches the port only when it prints";
+    EXPECT_EQ(segundo, 1);
+    EXPECT_EQ(foco, "ed_inc");
+    EXPECT_EQ(texto_campo, QString());
+    EXPECT_TRUE(mensagens::registros().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ScanAposImpressao,
+    ::testing::Values(caso_scan_apos_impressao{"impresso_na_porta", "arquivo", true, ""},
+                      caso_scan_apos_impressao{"porta_que_falha", "sem_pasta", true, "ERRO AO ATIVAR IMPRESSORA"},
+                      caso_scan_apos_impressao{"impressora_nao_configurada", "arquivo", false,
+                                               "ERRO! Impressora não configurada"}),
     [](const auto& info) { return std::string(info.param.nome); });
