@@ -33,6 +33,7 @@
 #include "sales/u_fpedvenitem.h"
 #include "shell/u_atalhos.h"
 #include "shell/u_dm.h"
+#include "shell/u_janelas.h"
 #include "shell/u_visual.h"
 #include "shell/u_icones.h"
 #include "shell/u_funcoes.h"
@@ -472,6 +473,9 @@ TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
     setMinimumHeight(430);
     setFixedWidth(853 + extra_grade_);
     resize(853 + extra_grade_, 560);
+    // Grown with the desktop's font, it must still leave its buttons on the
+    // screen.
+    mantem_na_tela(this);
     // Label1 and Label3 are there for their accelerators only.
     for (QLabel* l : {Label1, Label3}) {
         QPalette p = l->palette();

@@ -22,6 +22,7 @@
 #include "shell/u_fupdatev.h"
 #include "shell/u_funcoes.h"
 #include "shell/u_ini.h"
+#include "shell/u_janelas.h"
 #include "shell/u_mensagens.h"
 #include "shell/u_visual.h"
 #include "shell/u_ajuda.h"
@@ -347,6 +348,8 @@ void TfMMenu::FormCreate() {
     setMinimumSize(971, 550);
     move(esq, topo);
     resize(std::max(larg, 971), std::max(alt, 550));
+    // Saved on another screen or at another scale, it may not fit this one.
+    mantem_na_tela(this);
     // 5
     const versao_programa v = versao_instalada();
     grava_ini("Sobre", "vAtual", chave_versao(v));

@@ -20,3 +20,9 @@ private:
     QPointer<QWidget> janela_;
     QPointer<QWidget> foco_;
 };
+
+// Keeps a window on the screen it opens on: each time it is shown, its
+// frame is limited to that screen's available area and moved onto it. The
+// size it was given (saved by an earlier run, or computed from the font) is
+// kept wherever it fits, and never made smaller than the window's minimum.
+void mantem_na_tela(QWidget* janela);

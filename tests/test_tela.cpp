@@ -4,6 +4,12 @@
 // the help.
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QRegularExpression>
 #include <QMenu>
@@ -35,10 +41,12 @@
 #include "shell/u_fmmenu.h"
 #include "shell/u_frecuperarsenha.h"
 #include "shell/u_ftrocasenha.h"
+#include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
 #include "support/base_teste.h"
 #include "support/cabe_texto.h"
 #include "support/sementes_vendas.h"
+#include "support/teclado.h"
 
 void PrintTo(const QRect& r, std::ostream* os) {
     *os << "(" << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << ")";
@@ -507,6 +515,148 @@ TEST_F(Ajuda, APageThatCannotBeShownIsReported) {
     ASSERT_EQ(mensagens::registros().size(), 1u);
     EXPECT_EQ(mensagens::registros()[0].tipo, mensagens::Tipo::Erro);
     EXPECT_TRUE(mensagens::registros()[0].texto.contains("nao_existe.html"));
+}
+
+// ---- a desktop whose scale was raised: windows stay on the screen ----------------
+
+// The counter's screen (1366x768) with the desktop's font scale raised to
+// 128 dpi, which Qt turns into a scale factor, so the screen has room for
+// fewer of the program's pixels than the run before. The scale only takes
+// effect when the application starts, so each test runs again in a process
+// of its own started on such a screen; there the body runs, here the test
+// checks that the other process passed.
+constexpr const char* VAR_TELA_ESCALADA = "ZIRMO_TELA_ESCALADA";
+
+bool na_tela_escalada() {
+    if (qEnvironmentVariable(VAR_TELA_ESCALADA) == QLatin1String("1")) return true;
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    QTemporaryDir dir;
+    const QString config = dir.filePath("tela.json");
+    {
+        QFile f(config);
+        if (!f.open(QIODevice::WriteOnly)) {
+            ADD_FAILURE() << "cannot write " << config.toStdString();
+            return false;
+        }
+        f.write(R"({"screens": [{"name": "balcao", "x": 0, "y": 0, "width": 1366, "height": 768,)"
+                R"( "logicalDpi": 96, "dpr": 1}]})");
+    }
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
+    env.insert("QT_FONT_DPI", "128");
+    env.insert(VAR_TELA_ESCALADA, "1");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name())});
+    const bool terminou = p.waitForFinished(120000);
+    if (!terminou) p.kill();
+    p.waitForFinished();
+    const QString saida = QString::fromUtf8(p.readAll());
+    EXPECT_TRUE(terminou);
+    if (p.exitCode() != 0 || !saida.contains("[  PASSED  ] 1 test"))
+        ADD_FAILURE() << "on the scaled screen:\n" << saida.toStdString();
+    return false;
+}
+
+// The widget's rectangle on the screen.
+QRect na_tela(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+
+struct CasoGeometria {
+    const char* nome;
+    int left, top, width, height;   // saved by the run before
+    bool cabe;                      // the saved size fits this screen
+};
+
+void PrintTo(const CasoGeometria& c, std::ostream* os) { *os << c.nome; }
+
+class TelaEscalada : public BaseTeste {
+protected:
+    static void grava_geometria(int left, int top, int width, int height) {
+        grava_ini("Preferences", "MainForm_Left", QString::number(left));
+        grava_ini("Preferences", "MainForm_Top", QString::number(top));
+        grava_ini("Preferences", "MainForm_Width", QString::number(width));
+        grava_ini("Preferences", "MainForm_Height", QString::number(height));
+    }
+    static QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+};
+
+class GeometriaSalva : public TelaEscalada, public ::testing::WithParamInterface<CasoGeometria> {};
+
+TEST_P(GeometriaSalva, TheMainWindowOpensOnTheScreenKeepingTheSizeThatFits) {
+    if (!na_tela_escalada()) return;
+    const CasoGeometria& c = GetParam();
+    // The scale leaves less room than a window of the normal scale took.
+    ASSERT_LT(area().width(), 1348);
+    ASSERT_LT(area().height(), 688);
+    grava_geometria(c.left, c.top, c.width, c.height);
+
+    auto j = std::make_unique<TfMMenu>();
+    teclado::ativa(j.get());
+    const QRect moldura = j->frameGeometry();
+    EXPECT_TRUE(area().contains(moldura)) << "frame " << ::testing::PrintToString(moldura) << " screen "
+                                          << ::testing::PrintToString(area());
+    EXPECT_TRUE(area().contains(na_tela(j->StatusBar1)));
+    if (c.cabe)
+        EXPECT_EQ(j->size(), QSize(c.width, c.height));
+    else
+        EXPECT_LT(j->width(), c.width);
+    // Where the saved place is already on the screen, the window stays there.
+    if (area().contains(QRect(QPoint(c.left, c.top), moldura.size())))
+        EXPECT_EQ(moldura.topLeft(), QPoint(c.left, c.top));
+
+    // Quitting writes the geometry the window had; the next start, on the
+    // same screen, opens the window just where this one was.
+    const QRect geometria = j->geometry();
+    j.reset();
+    EXPECT_EQ(le_ini_int("Preferences", "MainForm_Width", -1), geometria.width());
+    EXPECT_EQ(le_ini_int("Preferences", "MainForm_Height", -1), geometria.height());
+    j = std::make_unique<TfMMenu>();
+    teclado::ativa(j.get());
+    EXPECT_EQ(j->frameGeometry(), moldura);
+    EXPECT_EQ(j->geometry(), geometria);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, GeometriaSalva,
+    ::testing::Values(
+        // A full-screen window of the run before, at the normal scale.
+        CasoGeometria{"maior_que_a_tela", 2, 5, 1348, 688, false},
+        CasoGeometria{"alem_da_direita_e_de_baixo", 600, 300, 980, 560, true},
+        CasoGeometria{"acima_e_a_esquerda", -400, -120, 990, 555, true}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(TelaEscalada, TheOrderWindowOpensWithItsBottomButtonsOnTheScreen) {
+    if (!na_tela_escalada()) return;
+    sementes::venda_basica();
+    const int id = sementes::pedven({.dthr = QDateTime(QDate(2024, 5, 2), QTime(14, 30))});
+    sementes::pedven_item(id, {.id_prodserv = 1, .qt = 2, .vl_unitario = 550});
+    grava_geometria(2, 5, 1348, 688);
+    TfMMenu principal;
+    teclado::ativa(&principal);
+
+    QRect moldura;
+    std::map<std::string, QRect> botoes;
+    mensagens::fila_modal([&](QDialog* d) {
+        auto* j = static_cast<TfPedVen*>(d);
+        teclado::ativa(j);
+        moldura = j->frameGeometry();
+        for (QWidget* b : std::initializer_list<QWidget*>{j->btn_Print, j->btn_Finalizar, j->btn_Gravar, j->btn_close})
+            botoes[b->objectName().toStdString()] = b->isVisible() ? na_tela(b) : QRect();
+        return int(QDialog::Rejected);
+    });
+    abre_pedven(&principal, id, 1, 1, 0, 1, 1);
+
+    EXPECT_TRUE(area().contains(moldura)) << "frame " << ::testing::PrintToString(moldura) << " screen "
+                                          << ::testing::PrintToString(area());
+    ASSERT_EQ(botoes.size(), 4u);
+    for (const auto& [nome, r] : botoes) {
+        SCOPED_TRACE(nome);
+        EXPECT_FALSE(r.isEmpty());
+        EXPECT_TRUE(area().contains(r)) << ::testing::PrintToString(r);
+    }
+    EXPECT_TRUE(mensagens::registros().empty());
 }
 
 }  // namespace
