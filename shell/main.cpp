@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(nome);
-    rotulos_sem_marcacao();
+    prepara_aplicacao();
     traducoes_qt_ptbr();
 
     dm = new Tdm(&app);

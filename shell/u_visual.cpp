@@ -126,6 +126,11 @@ void rotulos_sem_marcacao() {
     app->installEventFilter(instalado);
 }
 
+void prepara_aplicacao() {
+    rotulos_sem_marcacao();
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+}
+
 QTranslator* traducoes_qt_ptbr() {
     auto* app = QCoreApplication::instance();
     if (!app) return nullptr;

@@ -46,3 +46,10 @@ void rotulos_sem_marcacao();
 // system installs with Qt. Returns the translator installed on the
 // application, or nullptr when the files are not there (English remains).
 QTranslator* traducoes_qt_ptbr();
+
+// What every start sets up once the application object exists and before
+// any window: labels as plain text, and Brazilian Portuguese as the locale
+// every date, number and Qt control is formatted with, whatever the
+// machine's own locale is (a demo's or a server's is often C). The
+// program, the test suite and the test stations all start through here.
+void prepara_aplicacao();

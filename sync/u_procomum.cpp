@@ -722,9 +722,10 @@ bool executa_passo(const dados_dayarrd& passo) {
 void finaliza_sync() {
     if (!ar_sync_paths.empty()) ds_logproc += linhas_contadores_sync();
 
-    // The duration is written "0.000": the workstation's decimal separator,
-    // never a thousands separator, also for a run of many hours.
-    QLocale local = QLocale::system();
+    // The program's own locale, Brazilian whatever the machine's is. The
+    // duration is written "0.000": its decimal separator, never a thousands
+    // separator, also for a run of many hours.
+    QLocale local;
     local.setNumberOptions(QLocale::OmitGroupSeparator);
     const QDateTime agora = QDateTime::currentDateTime();
     QString fim = local.toString(agora.date(), QLocale::ShortFormat);

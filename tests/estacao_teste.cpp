@@ -301,7 +301,7 @@ void comando(const QString& l) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    rotulos_sem_marcacao();
+    prepara_aplicacao();
     if (argc < 2) {
         responde("ERRO uso: zirmo_estacao ARQUIVO.ini [email senha]");
         return 2;

@@ -140,15 +140,17 @@ class FuncoesFormatosLocale : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         anterior_ = std::setlocale(LC_ALL, nullptr);
+        localidade_anterior_ = QLocale();
         if (!std::setlocale(LC_ALL, GetParam())) GTEST_SKIP() << "locale not installed: " << GetParam();
         QLocale::setDefault(std::string(GetParam()) == "C" ? QLocale::c()
                                                             : QLocale(QLocale::Portuguese, QLocale::Brazil));
     }
     void TearDown() override {
         std::setlocale(LC_ALL, anterior_.c_str());
-        QLocale::setDefault(QLocale::system());
+        QLocale::setDefault(localidade_anterior_);
     }
     std::string anterior_;
+    QLocale localidade_anterior_;
 };
 
 TEST_P(FuncoesFormatosLocale, DinheiroDeCentavos) {

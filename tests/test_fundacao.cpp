@@ -1,19 +1,26 @@
 // The data module, the local schema's behaviour and the settings file.
+#include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUuid>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/u_instancia.h"
+#include "shell/u_fshowlog.h"
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
 #include "support/base_teste.h"
+#include "support/servidor_firebird.h"
 
 using Schema = BaseTeste;
 
@@ -524,6 +531,81 @@ TEST(InstanciaUnica, AShutdownEndsTheProgramWhileTheMissingDatabaseMessageIsOpen
     ASSERT_TRUE(terminou);
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
+}
+
+// The shop's demo machine runs under the C locale. The program, started
+// there with a synchronisation at start-up and no web service to reach,
+// writes its run log in Brazilian Portuguese all the same, as the process
+// log window shows it. The database is on a server, so that this test can
+// read the log while the program runs.
+TEST(Localidade, UnderTheCLocaleTheRunLogShowsBrazilianDatesAndNumbers) {
+    const ServidorFirebird& s = servidor_firebird();
+    ASSERT_TRUE(s.ok()) << s.erro.toStdString();
+    const QString banco = s.pasta + "/" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".fdb";
+    const QString erro = cria_banco_servidor(banco);
+    ASSERT_TRUE(erro.isEmpty()) << erro.toStdString();
+    QTemporaryDir dir;
+    const QString run = programa_em(dir, banco);
+    define_caminho_ini(dir.filePath("ZIRMOAtend.ini"));
+    grava_ini("Database", "HostDB", s.host);
+    grava_ini("Database", "PassDB", s.senha);
+    grava_ini("InfoDispositivo", "NM_ESTACAO", "CAIXA 1");
+    grava_ini("Preferences", "syncOnStart", "1");
+    define_caminho_ini(QString());
+    mensagens::modo_teste(true);
+    dm = new Tdm();
+    dm->configura_conexao(s.host, banco, s.senha);
+    struct Fim {
+        ~Fim() {
+            delete dm;
+            dm = nullptr;
+            mensagens::modo_teste(false);
+        }
+    } fim;
+    auto logs = [] {
+        dm->conectaire();
+        QSqlQuery q(dm->Conn());
+        const int n = q.exec("SELECT COUNT(*) FROM LOGPROC") && q.next() ? q.value(0).toInt() : -1;
+        q.finish();
+        dm->desconectaire();
+        return n;
+    };
+    ASSERT_EQ(logs(), 0);
+
+    const QDate antes = QDate::currentDate();
+    auto env = ambiente(run);
+    env.insert("LC_ALL", "C.UTF-8");
+    env.insert("LANG", "C.UTF-8");
+    env.remove("LANGUAGE");
+    // Nothing listens there: the run ends at its connectivity probe.
+    env.insert("ZIRMO_URL_WS", "https://127.0.0.1:1/ws/");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(dir.filePath("ZIRMOAtend"), {});
+    ASSERT_TRUE(p.waitForStarted());
+    QElapsedTimer espera;
+    espera.start();
+    while (logs() == 0 && espera.elapsed() < 60000 && p.state() == QProcess::Running) QThread::msleep(100);
+    p.terminate();
+    if (!p.waitForFinished(15000)) p.kill();
+    p.waitForFinished();
+    const QDate depois = QDate::currentDate();
+    ASSERT_EQ(logs(), 1);
+
+    TfShowLog janela(nullptr);
+    janela.load_logs();
+    const QStringList linhas = janela.Memo1->toPlainText().split(u'\n');
+    ASSERT_EQ(linhas.size(), 4) << janela.Memo1->toPlainText().toStdString();
+    EXPECT_EQ(linhas[1], QString::fromUtf8("Falha ao atualizar (sem conexão web)"));
+    const QRegularExpressionMatch fim_em =
+        QRegularExpression("^Finalizado em : (\\d\\d/\\d\\d/\\d{4})( \\d\\d:\\d\\d:\\d\\d)?$").match(linhas[2]);
+    EXPECT_TRUE(fim_em.hasMatch()) << linhas[2].toStdString();
+    if (fim_em.hasMatch())
+        EXPECT_TRUE(fim_em.captured(1) == antes.toString("dd/MM/yyyy") ||
+                    fim_em.captured(1) == depois.toString("dd/MM/yyyy"))
+            << linhas[2].toStdString();
+    EXPECT_TRUE(QRegularExpression(QString::fromUtf8("^Tempo de execução: 0,\\d{3} min\\.$")).match(linhas[3]).hasMatch())
+        << linhas[3].toStdString();
 }
 
 TEST(InstanciaUnica, ALinkPlantedUnderTheLockNameIsNotFollowed) {

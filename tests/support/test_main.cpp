@@ -9,6 +9,6 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    rotulos_sem_marcacao();
+    prepara_aplicacao();
     return RUN_ALL_TESTS();
 }
