@@ -4,7 +4,7 @@
 
 class QWidget;
 
-// Disables a window while work runs on it (a print, a store) and, when the
+// Disables a window while work runs on it (a print) and, when the
 // work ends however it ends, enables it again and gives the keyboard back to
 // the field that had it. Qt takes the focus away from a window that is
 // disabled and does not give it back, so without this the clerk's next scan
