@@ -600,10 +600,11 @@ TEST(Localidade, UnderTheCLocaleTheRunLogShowsBrazilianDatesAndNumbers) {
     const QRegularExpressionMatch fim_em =
         QRegularExpression("^Finalizado em : (\\d\\d/\\d\\d/\\d{4})( \\d\\d:\\d\\d:\\d\\d)?$").match(linhas[2]);
     EXPECT_TRUE(fim_em.hasMatch()) << linhas[2].toStdString();
-    if (fim_em.hasMatch())
+    if (fim_em.hasMatch()) {
         EXPECT_TRUE(fim_em.captured(1) == antes.toString("dd/MM/yyyy") ||
                     fim_em.captured(1) == depois.toString("dd/MM/yyyy"))
             << linhas[2].toStdString();
+    }
     EXPECT_TRUE(QRegularExpression(QString::fromUtf8("^Tempo de execução: 0,\\d{3} min\\.$")).match(linhas[3]).hasMatch())
         << linhas[3].toStdString();
 }

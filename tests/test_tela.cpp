@@ -603,8 +603,9 @@ TEST_P(GeometriaSalva, TheMainWindowOpensOnTheScreenKeepingTheSizeThatFits) {
     else
         EXPECT_LT(j->width(), c.width);
     // Where the saved place is already on the screen, the window stays there.
-    if (area().contains(QRect(QPoint(c.left, c.top), moldura.size())))
+    if (area().contains(QRect(QPoint(c.left, c.top), moldura.size()))) {
         EXPECT_EQ(moldura.topLeft(), QPoint(c.left, c.top));
+    }
 
     // Quitting writes the geometry the window had; the next start, on the
     // same screen, opens the window just where this one was.
