@@ -26,6 +26,9 @@ QString texto_erro(const QSqlError& e) {
     if (t.isEmpty()) t = QStringLiteral("Erro desconhecido no banco de dados");
     // A row another station holds: say so before the engine's own words.
     if (eh_conflito_bloqueio(t)) t = QString::fromUtf8(MSG_REGISTRO_EM_USO) + u' ' + t;
+    // A server that did not answer, went away or cannot be reached: say so
+    // before the engine's own words, which the clerk may not read.
+    else if (const QString frase = frase_falha_servidor(t); !frase.isEmpty()) t = frase + u' ' + t;
     return t;
 }
 }  // namespace

@@ -1,6 +1,7 @@
 // Stations of a shop on one Firebird server: the database reached through a
 // server on loopback, as the settings file's HostDB names it, by stations
 // that sign in, sell, finish, print and synchronise.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +17,10 @@
 #include <QTreeWidget>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -1018,4 +1023,167 @@ TEST_F(VariasEstacoes, ALoneWriteThatMetAnotherStationsCommittedChangeRunsAgainO
     EXPECT_EQ(conta("PEDVEN", QString("ID_PEDVEN_L = %1 AND ID_PEDVEN_WPK = 777 AND "
                                       "DS_OBSERVACOES = 'da outra estacao'").arg(id)),
               1);
+}
+
+namespace {
+
+// A server that takes every connection and never answers: what a stopped or
+// hung database server looks like to a station.
+class OuvinteMudo {
+public:
+    OuvinteMudo() {
+        s_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (::bind(s_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(s_, 8) == 0 &&
+            ::getsockname(s_, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+            porta_ = ntohs(a.sin_port);
+        t_ = std::thread([this] {
+            for (;;) {
+                const int c = ::accept(s_, nullptr, nullptr);
+                if (c < 0) return;
+                aceitas_.push_back(c);
+            }
+        });
+    }
+    ~OuvinteMudo() {
+        ::shutdown(s_, SHUT_RDWR);
+        t_.join();
+        for (int c : aceitas_) ::close(c);
+        ::close(s_);
+    }
+    QString host() const { return QStringLiteral("127.0.0.1/%1").arg(porta_); }
+    int porta() const { return porta_; }
+
+private:
+    int s_ = -1;
+    int porta_ = 0;
+    std::vector<int> aceitas_;
+    std::thread t_;
+};
+
+// A loopback port nobody listens on.
+int porta_fechada() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+QString ultimo_erro() {
+    QString r;
+    for (const auto& m : mensagens::registros())
+        if (m.tipo == mensagens::Tipo::Erro) r = m.texto;
+    return r;
+}
+
+}  // namespace
+
+TEST_F(VariasEstacoes, AServerThatTakesTheConnectionAndNeverAnswersGetsTheClerkItsMessageWithinSeconds) {
+    estacao_local("Caixa1", 3);
+    semeia();
+    janela = std::make_unique<TfMMenu>();
+    teclado::ativa(janela.get());
+
+    janela->ed_DS_EMAIL->setFocus();
+    digita(janela->ed_DS_EMAIL, "ana@loja.com");
+    janela->ed_DS_SENHA->setFocus();
+    digita(janela->ed_DS_SENHA, "Certa1");
+    // The server stops answering before the clerk presses Enter.
+    OuvinteMudo mudo;
+    ASSERT_GT(mudo.porta(), 0);
+    dm->configura_conexao(mudo.host(), banco_, servidor_firebird().senha);
+    mensagens::limpa_registros();
+    QElapsedTimer t;
+    t.start();
+    tecla(janela->ed_DS_SENHA, Qt::Key_Return);
+    const qint64 ms = t.elapsed();
+
+    EXPECT_LT(ms, 15000);
+    const QString erro = ultimo_erro();
+    const QString frase = QString::fromUtf8(MSG_SERVIDOR_NAO_RESPONDE);
+    EXPECT_TRUE(erro.startsWith(frase + " ")) << erro.toStdString();
+    // The engine's own words follow.
+    EXPECT_GT(erro.size(), frase.size() + 1) << erro.toStdString();
+    EXPECT_EQ(estado_app, 1);
+    EXPECT_FALSE(dm->conectado());
+
+    // The server answers again: the same screen signs in.
+    dm->configura_conexao(servidor_firebird().host, banco_, servidor_firebird().senha);
+    janela->ed_DS_SENHA->setFocus();
+    tecla(janela->ed_DS_SENHA, Qt::Key_Return);
+    EXPECT_EQ(estado_app, 2) << janela->lbl_msg->text().toStdString();
+}
+
+TEST_F(VariasEstacoes, AServerLostOrOutOfReachIsNamedInPortugueseBeforeTheEnginesWords) {
+    estacao_local("Caixa1", 3);
+    semeia();
+    const auto le_pedidos = [] {
+        dm->MySQL1.Close();
+        dm->MySQL1.SQL("SELECT COUNT(*) AS N FROM PEDVEN");
+        dm->MySQL1.Open();
+        dm->MySQL1.Close();
+    };
+    struct Caso {
+        const char* nome;
+        std::function<void()> provoca;  // leaves the data module facing the failure
+        const char* frase;
+    };
+    const Caso casos[] = {
+        {"nobody listening on the server's port",
+         [this] {
+             dm->configura_conexao(QStringLiteral("127.0.0.1/%1").arg(porta_fechada()), banco_,
+                                   servidor_firebird().senha);
+         },
+         MSG_SERVIDOR_INACESSIVEL},
+        {"the connection shut down at the server",
+         [this] {
+             dm->conectaire();
+             dm->MySQL2.SQL("SELECT CURRENT_CONNECTION AS ID FROM RDB$DATABASE");
+             dm->MySQL2.Open();
+             const int minha = dm->MySQL2.campo_int("ID");
+             dm->MySQL2.Close();
+             Tdm outra;
+             outra.configura_conexao(servidor_firebird().host, banco_, servidor_firebird().senha);
+             outra.MySQL1.SQL("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID");
+             outra.MySQL1.bind_int("ID", minha);
+             outra.MySQL1.ExecSQL();
+             outra.MySQL1.Close();
+             outra.desconectaire();
+         },
+         MSG_CONEXAO_PERDIDA},
+        {"the server gone while connected",
+         [] {
+             dm->conectaire();
+             ASSERT_TRUE(para_servidor_firebird());
+         },
+         MSG_CONEXAO_PERDIDA},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.provoca();
+        QString erro;
+        try {
+            le_pedidos();
+            ADD_FAILURE() << "the statement ran";
+        } catch (const ErroBanco& e) {
+            erro = QString::fromUtf8(e.what());
+        }
+        const QString frase = QString::fromUtf8(c.frase);
+        EXPECT_TRUE(erro.startsWith(frase + " ")) << erro.toStdString();
+        EXPECT_GT(erro.size(), frase.size() + 1) << erro.toStdString();
+        // Back to the server as it was.
+        try { dm->desconectaire(); } catch (...) {}
+        ASSERT_TRUE(inicia_servidor_firebird());
+        dm->configura_conexao(servidor_firebird().host, banco_, servidor_firebird().senha);
+    }
+    EXPECT_NO_THROW(le_pedidos());
+    dm->desconectaire();
 }
