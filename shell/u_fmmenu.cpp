@@ -781,13 +781,19 @@ void TfMMenu::mnu_log_refresharClick() {
     bool concluiu = false;
     mensagens::protegido(this, [this, &concluiu] {
         mensagens::CursorEspera cursor;
-        if (!mm_refreshaWeb()) {
-            mostra_msg(QString::fromUtf8("HOUVE FALHA NA ATUALIZAÇÃO"));
-        } else if (estado_app == 2) {
+        if (!mm_refreshaWeb()) mostra_msg(QString::fromUtf8("HOUVE FALHA NA ATUALIZAÇÃO"));
+        // The other stations' sales reach this station's boards and grid
+        // only when it reads them again: the refresh does, also after a run
+        // that failed or could not start (off line), since the database
+        // shared with them is still there.
+        if (estado_app == 2) {
             const int r = sg1->currentRow();
             const int id = r >= 0 && r < sg1->rowCount() && r < static_cast<int>(linhas_sg1.size())
                                ? linhas_sg1[static_cast<size_t>(r)].id_pedven
                                : 0;
+            DesenhoSuspenso desenho(this);
+            refresha_pend_ent();
+            refresha_pend_ret();
             load_sg1(id, 0, pagina_atual, false);
         }
         concluiu = true;

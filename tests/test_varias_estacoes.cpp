@@ -1077,6 +1077,24 @@ int porta_fechada() {
     return ntohs(a.sin_port);
 }
 
+// The web service's address for the length of a test.
+class UrlWs {
+public:
+    explicit UrlWs(const QString& url) : antes_(qgetenv("ZIRMO_URL_WS")), tinha_(qEnvironmentVariableIsSet("ZIRMO_URL_WS")) {
+        qputenv("ZIRMO_URL_WS", url.toUtf8());
+    }
+    ~UrlWs() {
+        if (tinha_)
+            qputenv("ZIRMO_URL_WS", antes_);
+        else
+            qunsetenv("ZIRMO_URL_WS");
+    }
+
+private:
+    QByteArray antes_;
+    bool tinha_;
+};
+
 QString ultimo_erro() {
     QString r;
     for (const auto& m : mensagens::registros())
@@ -1186,4 +1204,49 @@ TEST_F(VariasEstacoes, AServerLostOrOutOfReachIsNamedInPortugueseBeforeTheEngine
     }
     EXPECT_NO_THROW(le_pedidos());
     dm->desconectaire();
+}
+
+TEST_F(VariasEstacoes, F5OffLineShowsTheSalesAnotherStationStoredOnTheBoardAndInTheGrid) {
+    // No web service: the synchronisation cannot start.
+    UrlWs off_line(QStringLiteral("https://127.0.0.1:%1/ws/").arg(porta_fechada()));
+    estacao_local("Caixa2", 4);
+    semeia();
+    janela = std::make_unique<TfMMenu>();
+    teclado::ativa(janela.get());
+    janela->ed_DS_EMAIL->setFocus();
+    digita(janela->ed_DS_EMAIL, "ana@loja.com");
+    janela->ed_DS_SENHA->setFocus();
+    digita(janela->ed_DS_SENHA, "Certa1");
+    tecla(janela->ed_DS_SENHA, Qt::Key_Return);
+    ASSERT_EQ(estado_app, 2) << janela->lbl_msg->text().toStdString();
+    ASSERT_TRUE(ar_blocos_ent.empty());
+    ASSERT_EQ(janela->sg1->rowCount(), 0);
+
+    // The other station sells after this one signed in: one left pending,
+    // one finished, one cancelled.
+    ASSERT_EQ(a.inicia(escreve_ini("Caixa1", 3)), "PRONTA");
+    const std::map<int, int> de_a = vendas(a.pede("vende 3 ciclo"));
+    ASSERT_EQ(de_a.size(), 3u);
+    int pendente = 0;
+    std::set<int> fechadas;
+    for (const auto& [id, estado] : de_a)
+        if (estado == 1) pendente = id; else fechadas.insert(id);
+    ASSERT_GT(pendente, 0);
+    ASSERT_EQ(fechadas.size(), 2u);
+    EXPECT_TRUE(ar_blocos_ent.empty());
+
+    QWidget* foco = QApplication::focusWidget();
+    tecla(foco ? foco : janela.get(), Qt::Key_F5);
+
+    EXPECT_EQ(janela->lbl_msg->text(), QString::fromUtf8("HOUVE FALHA NA ATUALIZAÇÃO"));
+    ASSERT_EQ(ar_blocos_ent.size(), 1u);
+    EXPECT_EQ(ar_blocos_ent[0].id_pedven, pendente);
+    auto* rotulo = janela->findChild<QLabel*>("lb_cli_ent_0");
+    ASSERT_NE(rotulo, nullptr);
+    EXPECT_TRUE(rotulo->isVisibleTo(janela.get()));
+    EXPECT_TRUE(ar_blocos_ret.empty());
+    std::set<int> na_grade;
+    for (int r = 0; r < janela->sg1->rowCount(); ++r)
+        na_grade.insert(janela->linhas_sg1[static_cast<size_t>(r)].id_pedven);
+    EXPECT_EQ(na_grade, fechadas);
 }
