@@ -11,6 +11,12 @@ dir=${1:?usage: ISC_PASSWORD=... fbserver.sh DIR PORT}
 port=${2:?usage: ISC_PASSWORD=... fbserver.sh DIR PORT}
 [ -n "${ISC_PASSWORD:-}" ] || { echo "fbserver.sh: ISC_PASSWORD must hold the administrator password" >&2; exit 2; }
 case "$port" in ''|*[!0-9]*) echo "fbserver.sh: PORT must be a number" >&2; exit 2 ;; esac
+# A port another program holds: the server would never listen, and whatever
+# answers there would be taken for it.
+if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+  echo "fbserver.sh: port $port on 127.0.0.1 is already in use by another program; choose another port" >&2
+  exit 1
+fi
 server=/usr/sbin/firebird
 [ -x "$server" ] || { echo "fbserver.sh: $server not found (run scripts/setup.sh)" >&2; exit 1; }
 base=""
