@@ -416,8 +416,8 @@ namespace {
 // The order window's bottom bar and main panel hide behind the finishing
 // dialog and come back when the finish does not happen.
 void mostra_paineis_pedven(TfPedVen* janela, bool visiveis) {
-    for (const char* nome : {"Panel4", "Panel2"})
-        if (auto* w = janela->findChild<QWidget*>(QString::fromLatin1(nome))) w->setVisible(visiveis);
+    janela->Panel4->setVisible(visiveis);
+    janela->Panel2->setVisible(visiveis);
     janela->repaint();
 }
 

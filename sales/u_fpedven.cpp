@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/u_posprinter.h"
 #include "sales/u_comanda.h"
 #include "sales/u_fprodservsel.h"
 #include "sales/u_imprime_comanda.h"
@@ -91,7 +92,7 @@ int64_t valor_unitario_exibido(const dados_itens& item) {
 
 // ---------------------------------------------------------------- FormCreate
 
-TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono) {
+TfPedVen::TfPedVen(QWidget* dono) : QDialog(dono), impressora(std::make_unique<PosPrinter>()) {
     setObjectName("fPedVen");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
@@ -620,7 +621,8 @@ void TfPedVen::load_dados_pedven() {
         "JOIN ESTADO EST ON CID.ID_ESTADO = EST.ID_ESTADO WHERE CE.ID_CLIFOR = :IDCF");
     dm->MySQL2.bind_int("IDCF", pv_id_clifor);
     dm->MySQL2.Open();
-    lbl_DS_ENDERECO->setText(dm->MySQL2.eof() ? QString() : dm->MySQL2.campo_texto("DS_ENDERECO_FULL"));
+    ds_endereco = dm->MySQL2.eof() ? QString() : dm->MySQL2.campo_texto("DS_ENDERECO_FULL");
+    lbl_DS_ENDERECO->setText(ds_endereco);
     dm->MySQL2.Close();
     dm->desconectaire();
 

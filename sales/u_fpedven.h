@@ -16,8 +16,10 @@
 #include <QDialog>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class PosPrinter;
 class QAction;
 class QButtonGroup;
 class QComboBox;
@@ -139,6 +141,8 @@ public:
     QDateTime dthr_pedven;             // moment a new order was opened; stored by its first store
     std::vector<dados_itens> ar_itens; // items in load/add order; removed ones stay, marked
     std::vector<int> ar_linhas;        // grid row r + 1 shows ar_itens[ar_linhas[r]]
+    QString ds_endereco;               // the customer's address as loaded into lbl_DS_ENDERECO
+    std::unique_ptr<PosPrinter> impressora;  // the receipt printer, made and freed with the window
 
     // ---- controls ----------------------------------------------------------
     QMenuBar* menu_principal = nullptr;

@@ -221,7 +221,7 @@ std::optional<QString> imprime_comanda(PosPrinter& impressora, const pedido_impr
     if (falhou) return erro;
 
     try {
-        const dados_comanda d = le_dados_comanda(pedido.id_pedven(), pedido.endereco ? pedido.endereco() : QString());
+        const dados_comanda d = le_dados_comanda(pedido.id_pedven(), pedido.endereco);
         imprime_logo(impressora, d.logo);
         impressora.Buffer.setText(monta_comanda(d).toStdString());
         impressora.Imprimir(std::string(), false, true, true, 1);
@@ -238,26 +238,7 @@ std::optional<QString> imprime_comanda(PosPrinter& impressora, const pedido_impr
 
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// The order window's printer: made at its first print and owned by the
-// window, so it lives as long as the window does.
-class impressora_janela : public QObject {
-public:
-    explicit impressora_janela(QObject* dono) : QObject(dono) {
-        setObjectName(QStringLiteral("impressora_pos"));
-    }
-    PosPrinter impressora;
-};
-
-}  // namespace
-
-PosPrinter& impressora_pedven(TfPedVen* janela) {
-    auto* h = static_cast<impressora_janela*>(
-        janela->findChild<QObject*>(QStringLiteral("impressora_pos"), Qt::FindDirectChildrenOnly));
-    if (!h) h = new impressora_janela(janela);
-    return h->impressora;
-}
+PosPrinter& impressora_pedven(TfPedVen* janela) { return *janela->impressora; }
 
 bool ativar_printer(TfPedVen* janela, bool ativar) { return ativar_printer(impressora_pedven(janela), ativar, janela); }
 
@@ -272,9 +253,7 @@ void imprime_comanda_pedven(TfPedVen* janela) {
             return false;
         };
         p.id_pedven = [] { return pv_id_pedven; };
-        p.endereco = [janela] {
-            return janela->lbl_DS_ENDERECO->isVisibleTo(janela) ? janela->lbl_DS_ENDERECO->text() : QString();
-        };
+        if (janela->lbl_DS_ENDERECO->isVisibleTo(janela)) p.endereco = janela->ds_endereco;
         p.janela = janela;
         const auto erro = imprime_comanda(impressora_pedven(janela), p);
         if (erro) janela->mostra_msg(*erro, QColor(0xFF, 0x00, 0x00), true);

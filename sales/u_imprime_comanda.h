@@ -70,7 +70,7 @@ struct pedido_impressao {
     bool tem_itens = false;                      // an item with quantity above 0 not removed
     std::function<bool(QString& erro)> grava;    // stores the order; false with the error text
     std::function<int()> id_pedven;              // the order's id, read after the store
-    std::function<QString()> endereco;           // the address label's text when shown, else empty
+    QString endereco;                            // the address as loaded when its label shows, else empty
     QWidget* janela = nullptr;                   // disabled while the printer is configured
 };
 
@@ -81,8 +81,7 @@ struct pedido_impressao {
 // checks closes the connection, deactivates the printer and is raised.
 std::optional<QString> imprime_comanda(PosPrinter& impressora, const pedido_impressao& pedido);
 
-// The order window's printer, made at its first use and freed with the
-// window.
+// The order window's printer.
 PosPrinter& impressora_pedven(TfPedVen* janela);
 
 // The order window's printer, activated (true) or deactivated (false).
