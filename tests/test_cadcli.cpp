@@ -27,8 +27,10 @@
 #include "shell/u_icones.h"
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
+#include "support/ambiente.h"
 #include "support/cabe_texto.h"
 #include "support/base_teste.h"
+#include "support/rede_loopback.h"
 #include "support/servidor_web.h"
 #include "support/sementes_vendas.h"
 #include "support/teclado.h"
@@ -516,11 +518,12 @@ TEST_F(CadCli, ARefusedOrFailedPostStoresNothingAndKeepsTheInput) {
     EXPECT_EQ(conta("CLIFOR"), 0);
 
     // The probe fails: nothing is sent.
-    const QByteArray antes = qgetenv("ZIRMO_URL_WS");
-    qputenv("ZIRMO_URL_WS", "https://127.0.0.1:9/ws/");
-    auto j = abre_valido();
-    j->btn_ConfirmaClick();
-    qputenv("ZIRMO_URL_WS", antes);
+    std::unique_ptr<TfCadCli> j;
+    {
+        VariavelAmbiente sem_conexao("ZIRMO_URL_WS", url_ws_loopback(porta_fechada()));
+        j = abre_valido();
+        j->btn_ConfirmaClick();
+    }
     EXPECT_EQ(j->lbl_msg->text(), "Sem conexão web. Tente novamente mais tarde");
     EXPECT_EQ(web->conta("cadCliFor.php"), std::size(casos));
 }
@@ -637,12 +640,7 @@ TEST_F(CadCli, CitySuggestionsFollowTheTypedTextAndFillTheRow) {
 
 TEST_F(CadCli, TheCepLookUpFillsStreetDistrictAndCity) {
     ServidorWeb cep_srv(OpcoesServidorWeb{.https = false, .exporta_ambiente = false});
-    const QByteArray antes = qgetenv(VAR_URL_CEP);
-    qputenv(VAR_URL_CEP, QByteArray::fromStdString(cep_srv.url_base()));
-    struct Restaura {
-        QByteArray v;
-        ~Restaura() { qputenv(VAR_URL_CEP, v); }
-    } restaura{antes};
+    VariavelAmbiente url_cep(VAR_URL_CEP, QByteArray::fromStdString(cep_srv.url_base()));
 
     struct Caso {
         const char* nome;

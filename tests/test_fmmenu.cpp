@@ -1,11 +1,6 @@
 // The main window: creation, screens and menus, status bar, message line,
 // timers, geometry, the start-up version check against the loopback web
 // service and the off-line mode it leads to.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -31,24 +26,14 @@
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
 #include "shell/u_web.h"
+#include "support/ambiente.h"
 #include "support/cabe_texto.h"
+#include "support/rede_loopback.h"
 #include "support/servidor_web.h"
 
 namespace {
 
 QString chave_instalada() { return chave_versao(versao_instalada()); }
-
-int porta_fechada() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
 
 }  // namespace
 
@@ -519,10 +504,10 @@ TEST_F(VersaoInicio, WithoutTheOptionNothingIsAsked) {
 }
 
 TEST_F(VersaoInicio, FailingProbeSendsNothingAndShowsNothing) {
-    const QByteArray antes = qgetenv("ZIRMO_URL_WS");
-    qputenv("ZIRMO_URL_WS", QStringLiteral("https://127.0.0.1:%1/ws/").arg(porta_fechada()).toUtf8());
-    cria();
-    qputenv("ZIRMO_URL_WS", antes);
+    {
+        VariavelAmbiente sem_conexao("ZIRMO_URL_WS", url_ws_loopback(porta_fechada()));
+        cria();
+    }
 
     EXPECT_EQ(web->pedidos().size(), 0u);
     EXPECT_EQ(janela->lbl_msg->text(), "");

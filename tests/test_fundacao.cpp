@@ -19,6 +19,7 @@
 #include "shell/u_fshowlog.h"
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
+#include "support/ambiente.h"
 #include "support/base_teste.h"
 #include "support/servidor_firebird.h"
 
@@ -611,16 +612,11 @@ TEST(Localidade, UnderTheCLocaleTheRunLogShowsBrazilianDatesAndNumbers) {
 
 TEST(InstanciaUnica, ALinkPlantedUnderTheLockNameIsNotFollowed) {
     QTemporaryDir dir;
-    const QByteArray anterior = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());
+    VariavelAmbiente runtime("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());
     const QString alvo = dir.filePath("alvo");
     ASSERT_TRUE(QFile::link(alvo, dir.filePath("ZIRMOTesteLink.instancia.lock")));
     EXPECT_FALSE(ja_executando("ZIRMOTesteLink"));
     EXPECT_FALSE(QFile::exists(alvo));
-    if (anterior.isNull())
-        qunsetenv("XDG_RUNTIME_DIR");
-    else
-        qputenv("XDG_RUNTIME_DIR", anterior);
 }
 
 TEST_F(Schema, ARowThatFailsWhileFetchingIsAnErrorNotTheEndOfTheRows) {

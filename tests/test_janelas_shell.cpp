@@ -2,11 +2,6 @@
 // and the loopback web service: version window and updater hand-over,
 // configuration, password change and recovery, process log, about box, and
 // the main window's commands that open them.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -44,34 +39,12 @@
 #include "shell/u_senha.h"
 #include "shell/u_web.h"
 #include "shell/u_visual.h"
+#include "support/ambiente.h"
+#include "support/rede_loopback.h"
 #include "support/servidor_web.h"
 #include "support/teclado.h"
 
 namespace {
-
-int porta_fechada() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-// Points the module at a port nobody listens on while it lives.
-class SemConexao {
-public:
-    SemConexao() : antes_(qgetenv("ZIRMO_URL_WS")) {
-        qputenv("ZIRMO_URL_WS", QStringLiteral("https://127.0.0.1:%1/ws/").arg(porta_fechada()).toUtf8());
-    }
-    ~SemConexao() { qputenv("ZIRMO_URL_WS", antes_); }
-
-private:
-    QByteArray antes_;
-};
 
 QColor cor(const QLabel* l) { return l->palette().color(QPalette::WindowText); }
 
@@ -389,7 +362,7 @@ TEST_F(JanelaVersao, UnreadableAnswerEndsInAnErrorBoxKeepingWhatWasShown) {
 TEST_F(JanelaVersao, WithoutConnectionNothingIsSent) {
     std::unique_ptr<TfUpdateV> w;
     {
-        SemConexao sem;
+        VariavelAmbiente sem_conexao("ZIRMO_URL_WS", url_ws_loopback(porta_fechada()));
         w = abre();
     }
     EXPECT_EQ(web->pedidos().size(), 0u);
@@ -801,7 +774,7 @@ TEST_F(Configuracao, FailedAppliesKeepTheChangesAndStoreNothing) {
     troca_senha("velha", "nova1");
     w->cb_syncOnStart->setChecked(true);
     {
-        SemConexao sem;
+        VariavelAmbiente sem_conexao("ZIRMO_URL_WS", url_ws_loopback(porta_fechada()));
         w->btn_OkClick();
     }
     EXPECT_EQ(w->lbl_msg->text(), QString::fromUtf8("ERRO: Sem conexão web. Tente novamente"));

@@ -7,9 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -21,6 +18,8 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+
+#include "support/rede_loopback.h"
 
 namespace {
 
@@ -392,50 +391,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------------------
 
-// A raw printer port on loopback that records everything until the printer
-// closes the connection.
-class OuvinteTcp {
-public:
-    OuvinteTcp() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = 0;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 1);
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        porta_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] {
-            const int c = ::accept(fd_, nullptr, nullptr);
-            if (c < 0) return;
-            char buf[4096];
-            ssize_t k;
-            while ((k = ::read(c, buf, sizeof buf)) > 0) recebido_.append(buf, static_cast<size_t>(k));
-            ::close(c);
-        });
-    }
-    ~OuvinteTcp() {
-        if (thread_.joinable()) {
-            ::shutdown(fd_, SHUT_RDWR);
-            thread_.join();
-        }
-        ::close(fd_);
-    }
-    int porta() const { return porta_; }
-    std::string recebido() {
-        thread_.join();
-        return recebido_;
-    }
-
-private:
-    int fd_ = -1;
-    int porta_ = 0;
-    std::thread thread_;
-    std::string recebido_;
-};
-
 TEST_F(PosPrinterTest, NetworkPortReceivesTheSameBytesAsAFile) {
     auto trabalho = [](PosPrinter& p) {
         p.ImprimirImagemStream(bitmap_teste());
@@ -451,7 +406,9 @@ TEST_F(PosPrinterTest, NetworkPortReceivesTheSameBytesAsAFile) {
     const std::string esperado = ler(arquivo());
     ASSERT_FALSE(esperado.empty());
 
-    OuvinteTcp ouvinte;
+    // A raw printer port that keeps everything until the printer closes the
+    // connection.
+    OuvinteLoopback ouvinte(OuvinteLoopback::Modo::grava);
     PosPrinter rede;
     configurar(rede, PosPrinterModelo::ppEscPosEpson);
     rede.Porta = "tcp:127.0.0.1:" + std::to_string(ouvinte.porta());
@@ -637,18 +594,6 @@ TEST_P(PosPrinterAtivacaoTest, FailsWithoutThrowing) {
     p.Buffer.setText("A");
     EXPECT_THROW(p.Imprimir(), PosPrinterErro);
     EXPECT_THROW(p.ImprimirImagemStream(bitmap_teste()), PosPrinterErro);
-}
-
-int porta_fechada() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);  // nobody listens there now
-    return ntohs(a.sin_port);
 }
 
 INSTANTIATE_TEST_SUITE_P(

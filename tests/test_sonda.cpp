@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QByteArray>
-#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -16,61 +14,10 @@
 #include "platform/u_sonda.h"
 #include "shell/u_dm.h"
 #include "shell/u_funcoes.h"
+#include "support/ambiente.h"
+#include "support/rede_loopback.h"
 
 namespace {
-
-// A listening socket on 127.0.0.1 that accepts and drops every connection,
-// so repeated probes never fill its backlog.
-class Escuta {
-public:
-    Escuta() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd_, 64);
-        socklen_t tam = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &tam);
-        porta_ = ntohs(a.sin_port);
-        aceita_ = std::thread([this] {
-            for (;;) {
-                const int c = ::accept(fd_, nullptr, nullptr);
-                if (c < 0) {
-                    if (parar_.load()) return;
-                    continue;
-                }
-                ::close(c);
-            }
-        });
-    }
-    ~Escuta() {
-        parar_.store(true);
-        ::shutdown(fd_, SHUT_RDWR);
-        aceita_.join();
-        ::close(fd_);
-    }
-    int porta() const { return porta_; }
-
-private:
-    int fd_ = -1;
-    int porta_ = 0;
-    std::atomic<bool> parar_{false};
-    std::thread aceita_;
-};
-
-// A port that was just free and has nothing listening.
-int porta_fechada() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t tam = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &tam);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 // Bounded wait for the probe threads to end; not a timing assertion.
 int espera_threads_terminarem() {
@@ -80,7 +27,7 @@ int espera_threads_terminarem() {
 }
 
 TEST(Sonda, PortaAbertaEFechada) {
-    Escuta escuta;
+    OuvinteLoopback escuta(OuvinteLoopback::Modo::fecha);
     EXPECT_TRUE(sonda_alcanca("127.0.0.1", escuta.porta(), 300));
     // A name with several addresses: the one that answers counts.
     EXPECT_TRUE(sonda_alcanca("localhost", escuta.porta(), 300));
@@ -89,7 +36,7 @@ TEST(Sonda, PortaAbertaEFechada) {
 }
 
 TEST(Sonda, SondasSeguidasNaoDeixamThreadsNemRespostasVelhas) {
-    Escuta escuta;
+    OuvinteLoopback escuta(OuvinteLoopback::Modo::fecha);
     const int fechada = porta_fechada();
     for (int i = 0; i < 20; ++i) {
         // Each probe starts while the previous one's thread may still be
@@ -129,29 +76,27 @@ TEST(Sonda, TentativaSemRespostaEAbandonada) {
 }
 
 TEST(Sonda, VerificaConexaoWebUsaOHostDoServico) {
-    Escuta escuta;
+    OuvinteLoopback escuta(OuvinteLoopback::Modo::fecha);
     Tdm* const anterior = dm;
-    const QByteArray url_anterior = qgetenv("ZIRMO_URL_WS");
     {
         Tdm modulo;
         dm = &modulo;
         modulo.tmr_chkweb.setInterval(200);
 
-        qputenv("ZIRMO_URL_WS", QByteArray("https://127.0.0.1:") + QByteArray::number(escuta.porta()) + "/ws/");
-        EXPECT_TRUE(verifica_conexao_web());
-        EXPECT_TRUE(web_ok);
-        EXPECT_FALSE(checando_web);
-
-        qputenv("ZIRMO_URL_WS", QByteArray("https://127.0.0.1:") + QByteArray::number(porta_fechada()) + "/ws/");
-        EXPECT_FALSE(verifica_conexao_web());
-        EXPECT_FALSE(web_ok);
-        EXPECT_FALSE(checando_web);
+        {
+            VariavelAmbiente url("ZIRMO_URL_WS", url_ws_loopback(escuta.porta()));
+            EXPECT_TRUE(verifica_conexao_web());
+            EXPECT_TRUE(web_ok);
+            EXPECT_FALSE(checando_web);
+        }
+        {
+            VariavelAmbiente url("ZIRMO_URL_WS", url_ws_loopback(porta_fechada()));
+            EXPECT_FALSE(verifica_conexao_web());
+            EXPECT_FALSE(web_ok);
+            EXPECT_FALSE(checando_web);
+        }
     }
     dm = anterior;
-    if (url_anterior.isNull())
-        qunsetenv("ZIRMO_URL_WS");
-    else
-        qputenv("ZIRMO_URL_WS", url_anterior);
     EXPECT_EQ(espera_threads_terminarem(), 0);
 }
 

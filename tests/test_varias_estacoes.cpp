@@ -17,10 +17,6 @@
 #include <QTreeWidget>
 #include <QUuid>
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -39,6 +35,8 @@
 #include "shell/u_mensagens.h"
 #include "shell/u_senha.h"
 #include "shell/u_transacoes.h"
+#include "support/ambiente.h"
+#include "support/rede_loopback.h"
 #include "support/sementes_vendas.h"
 #include "support/teclado.h"
 #include "support/servidor_firebird.h"
@@ -1027,74 +1025,6 @@ TEST_F(VariasEstacoes, ALoneWriteThatMetAnotherStationsCommittedChangeRunsAgainO
 
 namespace {
 
-// A server that takes every connection and never answers: what a stopped or
-// hung database server looks like to a station.
-class OuvinteMudo {
-public:
-    OuvinteMudo() {
-        s_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof a;
-        if (::bind(s_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(s_, 8) == 0 &&
-            ::getsockname(s_, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-            porta_ = ntohs(a.sin_port);
-        t_ = std::thread([this] {
-            for (;;) {
-                const int c = ::accept(s_, nullptr, nullptr);
-                if (c < 0) return;
-                aceitas_.push_back(c);
-            }
-        });
-    }
-    ~OuvinteMudo() {
-        ::shutdown(s_, SHUT_RDWR);
-        t_.join();
-        for (int c : aceitas_) ::close(c);
-        ::close(s_);
-    }
-    QString host() const { return QStringLiteral("127.0.0.1/%1").arg(porta_); }
-    int porta() const { return porta_; }
-
-private:
-    int s_ = -1;
-    int porta_ = 0;
-    std::vector<int> aceitas_;
-    std::thread t_;
-};
-
-// A loopback port nobody listens on.
-int porta_fechada() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
-// The web service's address for the length of a test.
-class UrlWs {
-public:
-    explicit UrlWs(const QString& url) : antes_(qgetenv("ZIRMO_URL_WS")), tinha_(qEnvironmentVariableIsSet("ZIRMO_URL_WS")) {
-        qputenv("ZIRMO_URL_WS", url.toUtf8());
-    }
-    ~UrlWs() {
-        if (tinha_)
-            qputenv("ZIRMO_URL_WS", antes_);
-        else
-            qunsetenv("ZIRMO_URL_WS");
-    }
-
-private:
-    QByteArray antes_;
-    bool tinha_;
-};
-
 QString ultimo_erro() {
     QString r;
     for (const auto& m : mensagens::registros())
@@ -1115,9 +1045,9 @@ TEST_F(VariasEstacoes, AServerThatTakesTheConnectionAndNeverAnswersGetsTheClerkI
     janela->ed_DS_SENHA->setFocus();
     digita(janela->ed_DS_SENHA, "Certa1");
     // The server stops answering before the clerk presses Enter.
-    OuvinteMudo mudo;
+    OuvinteLoopback mudo(OuvinteLoopback::Modo::cala);
     ASSERT_GT(mudo.porta(), 0);
-    dm->configura_conexao(mudo.host(), banco_, servidor_firebird().senha);
+    dm->configura_conexao(QStringLiteral("127.0.0.1/%1").arg(mudo.porta()), banco_, servidor_firebird().senha);
     mensagens::limpa_registros();
     QElapsedTimer t;
     t.start();
@@ -1208,7 +1138,7 @@ TEST_F(VariasEstacoes, AServerLostOrOutOfReachIsNamedInPortugueseBeforeTheEngine
 
 TEST_F(VariasEstacoes, F5OffLineShowsTheSalesAnotherStationStoredOnTheBoardAndInTheGrid) {
     // No web service: the synchronisation cannot start.
-    UrlWs off_line(QStringLiteral("https://127.0.0.1:%1/ws/").arg(porta_fechada()));
+    VariavelAmbiente off_line("ZIRMO_URL_WS", url_ws_loopback(porta_fechada()));
     estacao_local("Caixa2", 4);
     semeia();
     janela = std::make_unique<TfMMenu>();

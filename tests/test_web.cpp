@@ -1,53 +1,19 @@
 // The web request layer against the loopback HTTPS web service: how answers
 // are read, what goes on the wire, and that a failed exchange is an empty
 // answer.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QFile>
 #include <QTemporaryDir>
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
 
 #include "platform/u_dispositivo.h"
 #include "platform/u_http.h"
 #include "shell/u_web.h"
+#include "support/ambiente.h"
+#include "support/rede_loopback.h"
 #include "support/servidor_web.h"
 
 namespace {
-
-// A loopback port nobody listens on: bound once to learn a free number,
-// then closed, so a connection is refused at once.
-int porta_fechada() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-class SemVariavel {
-public:
-    explicit SemVariavel(const char* nome) : nome_(nome) {
-        if (const char* v = std::getenv(nome)) anterior_ = v;
-        unsetenv(nome);
-    }
-    ~SemVariavel() {
-        if (anterior_) setenv(nome_, anterior_->c_str(), 1);
-    }
-
-private:
-    const char* nome_;
-    std::optional<std::string> anterior_;
-};
 
 const json_web OBJETO = json_web::parse(R"({"ID_ERRO":0,"DS_ERRO":"","NM_USUARIO":"Ana"})");
 
@@ -138,19 +104,15 @@ TEST(WebRespostaLeitura, AnUnreadableAnswerIsNeverQuotedInTheReason) {
 }
 
 TEST(WebEndereco, PasswordRecoveryDropsOnlyTheFinalWsSegment) {
-    const std::optional<std::string> anterior =
-        std::getenv("ZIRMO_URL_WS") ? std::optional<std::string>(std::getenv("ZIRMO_URL_WS")) : std::nullopt;
-    setenv("ZIRMO_URL_WS", "https://servico.exemplo.com.br/app/ws/", 1);
-    EXPECT_EQ(url_script("getPassUsr.php"), "https://servico.exemplo.com.br/app/ws/getPassUsr.php");
-    EXPECT_EQ(url_script_raiz("sendMailRedPassFromDesk.php"),
-              "https://servico.exemplo.com.br/app/sendMailRedPassFromDesk.php");
-    setenv("ZIRMO_URL_WS", "https://servico.exemplo.com.br/ws/", 1);
+    {
+        VariavelAmbiente url("ZIRMO_URL_WS", "https://servico.exemplo.com.br/app/ws/");
+        EXPECT_EQ(url_script("getPassUsr.php"), "https://servico.exemplo.com.br/app/ws/getPassUsr.php");
+        EXPECT_EQ(url_script_raiz("sendMailRedPassFromDesk.php"),
+                  "https://servico.exemplo.com.br/app/sendMailRedPassFromDesk.php");
+    }
+    VariavelAmbiente url("ZIRMO_URL_WS", "https://servico.exemplo.com.br/ws/");
     EXPECT_EQ(url_script_raiz("sendMailRedPassFromDesk.php"),
               "https://servico.exemplo.com.br/sendMailRedPassFromDesk.php");
-    if (anterior)
-        setenv("ZIRMO_URL_WS", anterior->c_str(), 1);
-    else
-        unsetenv("ZIRMO_URL_WS");
 }
 
 TEST(WebRespostaCampo, MissingFieldOfTheAnswerObjectIsAnError) {
@@ -262,7 +224,7 @@ TEST_P(WebTransporte, FailedExchangeIsAnEmptyAnswer) {
 
     std::unique_ptr<CaTeste> outra_ca;
     std::unique_ptr<ServidorWeb> ruim;
-    std::optional<SemVariavel> sem_ca;
+    std::optional<VariavelAmbiente> sem_ca;
     std::string url;
     switch (GetParam().defeito) {
         case Defeito::outra_ca:

@@ -8,11 +8,11 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <stdexcept>
 #include <thread>
 
 #include "shell/u_ini.h"
+#include "support/ambiente.h"
 
 namespace {
 
@@ -35,23 +35,6 @@ std::string chave_do_script(const std::string& script) {
     return script;
 }
 
-// An environment variable set for a while and then put back as it was.
-class VariavelTemporaria {
-public:
-    VariavelTemporaria(const char* nome, const std::string& valor) : nome_(nome) {
-        if (qEnvironmentVariableIsSet(nome)) anterior_ = qgetenv(nome);
-        qputenv(nome, QByteArray::fromStdString(valor));
-    }
-    ~VariavelTemporaria() {
-        if (anterior_) qputenv(nome_, *anterior_);
-        else qunsetenv(nome_);
-    }
-
-private:
-    const char* nome_;
-    std::optional<QByteArray> anterior_;
-};
-
 } // namespace
 
 std::string PedidoWeb::cabecalho(const std::string& nome) const {
@@ -70,7 +53,7 @@ struct ServidorWeb::Impl {
     std::map<std::string, TratadorScript> tratadores;
     std::vector<PedidoWeb> pedidos;
 
-    std::vector<std::unique_ptr<VariavelTemporaria>> ambiente;
+    std::vector<std::unique_ptr<VariavelAmbiente>> ambiente;
 
     RespostaScript atende(const PedidoWeb& p) {
         TratadorScript tratador;
@@ -142,8 +125,11 @@ ServidorWeb::ServidorWeb(OpcoesServidorWeb opcoes) : d_(std::make_unique<Impl>()
     while (!srv->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
     if (opcoes_.exporta_ambiente) {
-        d_->ambiente.push_back(std::make_unique<VariavelTemporaria>("ZIRMO_URL_WS", url_ws()));
-        if (opcoes_.https) d_->ambiente.push_back(std::make_unique<VariavelTemporaria>("ZIRMO_CA_FILE", arquivo_ca_));
+        d_->ambiente.push_back(
+            std::make_unique<VariavelAmbiente>("ZIRMO_URL_WS", QByteArray::fromStdString(url_ws())));
+        if (opcoes_.https)
+            d_->ambiente.push_back(
+                std::make_unique<VariavelAmbiente>("ZIRMO_CA_FILE", QByteArray::fromStdString(arquivo_ca_)));
     }
 }
 

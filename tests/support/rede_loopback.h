@@ -1,0 +1,53 @@
+#pragma once
+// Sockets on 127.0.0.1 for tests that need a port nobody answers on or a
+// peer of their own: a port refused at once, and a listener that closes,
+// holds or reads what connects to it.
+#include <QByteArray>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A loopback port that was free a moment ago and has nothing listening: a
+// connection to it is refused at once.
+int porta_fechada();
+
+// The web service's address at a loopback port: "https://127.0.0.1:PORT/ws/".
+QByteArray url_ws_loopback(int porta);
+
+// A listener at a free loopback port while the object lives.
+class OuvinteLoopback {
+public:
+    enum class Modo {
+        // Accepts every connection and closes it at once, so that repeated
+        // probes never fill its queue.
+        fecha,
+        // Accepts every connection and holds it open without a word: what a
+        // stopped or hung server looks like to a client.
+        cala,
+        // Accepts one connection and keeps everything that arrives until the
+        // peer closes it (a raw printer port).
+        grava,
+    };
+
+    explicit OuvinteLoopback(Modo modo);
+    ~OuvinteLoopback();
+    OuvinteLoopback(const OuvinteLoopback&) = delete;
+    OuvinteLoopback& operator=(const OuvinteLoopback&) = delete;
+
+    // 0 when the socket could not be set up.
+    int porta() const { return porta_; }
+    // Modo::grava: waits for the peer to close its connection and returns
+    // the bytes it sent.
+    std::string recebido();
+
+private:
+    void atende(Modo modo);
+
+    int fd_ = -1;
+    int porta_ = 0;
+    std::atomic<bool> parar_{false};
+    std::thread thread_;
+    std::vector<int> aceitas_;
+    std::string recebido_;
+};
