@@ -45,6 +45,7 @@
 #include "shell/u_fmmenu.h"
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
+#include "support/janela_pedido.h"
 
 namespace {
 
@@ -318,14 +319,8 @@ QString sql_produtos_original(const QStringList& palavras) {
 
 void mede_produtos(const Banco& b, const QString& texto) {
     usa(b);
-    pv_id_pedven = 0;
-    pv_id_clifor = 2;  // class 2: the second price table
-    pv_tp_frete = 0;
-    pv_op_status = 1;
-    pv_op_status_atend = 1;
     TfPedVen j;
-    j.load_dados_pedven();
-    pv_alterou = false;
+    carrega_pedido(j, {.id_clifor = 2});  // class 2: the second price table
     int escolhas = 0;
     const double janela = mediana(5, [&]() {
         // The chooser opens with every match; the clerk cancels it.

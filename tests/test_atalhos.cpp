@@ -20,6 +20,7 @@
 #include "shell/u_funcoes.h"
 #include "shell/u_mensagens.h"
 #include "support/base_teste.h"
+#include "support/janela_pedido.h"
 #include "support/sementes_vendas.h"
 #include "support/teclado.h"
 
@@ -41,16 +42,6 @@ protected:
         BaseTeste::TearDown();
     }
 
-    static void carrega(TfPedVen& j, int id_pedven) {
-        pv_id_pedven = id_pedven;
-        pv_id_clifor = 1;
-        pv_tp_frete = 0;
-        pv_op_status = 1;
-        pv_op_status_atend = 1;
-        pv_alterou = false;
-        pv_fechou = false;
-        j.load_dados_pedven();
-    }
     // The window on screen and active, the focus in the item field, a bar
     // code scanned into it.
     static void abre_com_item(TfPedVen& j) {
@@ -64,7 +55,7 @@ protected:
 
 TEST_F(AtalhosPedido, AltAStoresTheOrderAndClosesTheWindow) {
     TfPedVen j;
-    carrega(j, 0);
+    carrega_pedido(j);
     abre_com_item(j);
     teclado::tecla(j.ed_inc, Qt::Key_A, Qt::AltModifier);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
@@ -76,7 +67,7 @@ TEST_F(AtalhosPedido, AltAStoresTheOrderAndClosesTheWindow) {
 
 TEST_F(AtalhosPedido, AltAWithTheStoreButtonDisabledLeavesTheKeyToTheMenu) {
     TfPedVen j;
-    carrega(j, 0);
+    carrega_pedido(j);
     abre_com_item(j);
     j.btn_Gravar->setEnabled(false);
     teclado::tecla(j.ed_inc, Qt::Key_A, Qt::AltModifier);
@@ -102,7 +93,7 @@ TEST_P(ComandoDoPedido, ReachesItsCommandFromAnEditField) {
     const int id = sementes::pedven({.dthr = EMISSAO});
     sementes::pedven_item(id, {.id_prodserv = 1, .qt = 1, .vl_unitario = 550});
     TfPedVen j;
-    carrega(j, id);
+    carrega_pedido(j, {.id_pedven = id});
     teclado::ativa(&j);
     QWidget* campo = c.no_campo_de_notas ? static_cast<QWidget*>(j.ed_DS_OBSERVACOES) : j.ed_inc;
     campo->setFocus();
@@ -153,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AtalhosPedido, CtrlXOnANewOrderStillCutsInTheField) {
     // No cancel command for an order never stored: the field keeps its key.
     TfPedVen j;
-    carrega(j, 0);
+    carrega_pedido(j);
     teclado::ativa(&j);
     j.ed_inc->setFocus();
     teclado::digita(j.ed_inc, "abc");
@@ -166,7 +157,7 @@ TEST_F(AtalhosPedido, CtrlXOnANewOrderStillCutsInTheField) {
 TEST_F(AtalhosPedido, EscAndAltRCloseWithoutStoring) {
     for (Qt::Key k : {Qt::Key_Escape, Qt::Key_R}) {
         TfPedVen j;
-        carrega(j, 0);
+        carrega_pedido(j);
         abre_com_item(j);
         teclado::tecla(j.ed_inc, k, k == Qt::Key_R ? Qt::AltModifier : Qt::NoModifier);
         EXPECT_TRUE(teclado::espera([&] { return !j.isVisible(); })) << k;
@@ -207,7 +198,7 @@ TEST_F(AtalhosPedido, LabelLettersMoveTheFocus) {
     const int id = sementes::pedven({.dthr = EMISSAO});
     sementes::pedven_item(id, {.id_prodserv = 1, .qt = 1, .vl_unitario = 550});
     TfPedVen j;
-    carrega(j, id);
+    carrega_pedido(j, {.id_pedven = id});
     teclado::ativa(&j);
     j.ed_inc->setFocus();
     const struct {
@@ -229,7 +220,7 @@ TEST_F(AtalhosPedido, TheItemDialogsLettersAndButtons) {
     for (Qt::Key botao : {Qt::Key_R, Qt::Key_A}) {
         SCOPED_TRACE(botao);
         TfPedVen j;
-        carrega(j, id);
+        carrega_pedido(j, {.id_pedven = id});
         j.sg1->setCurrentCell(0, 0);
         bool fechou = false;
         mensagens::fila_modal([&](QDialog* d) {

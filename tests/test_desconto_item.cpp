@@ -13,6 +13,7 @@
 #include "shell/u_funcoes.h"
 #include "shell/u_mensagens.h"
 #include "support/base_teste.h"
+#include "support/janela_pedido.h"
 #include "support/sementes_vendas.h"
 #include "support/teclado.h"
 
@@ -46,12 +47,7 @@ TEST_P(DescontoItem, TypedAndConfirmedWithEnter) {
     const int id = sementes::pedven({});
     sementes::pedven_item(id, {.id_prodserv = 1, .qt = 2, .vl_unitario = 1000});
     TfPedVen j;
-    pv_id_pedven = id;
-    pv_id_clifor = 1;
-    pv_tp_frete = 0;
-    pv_op_status = 1;
-    pv_op_status_atend = 1;
-    j.load_dados_pedven();
+    carrega_pedido(j, {.id_pedven = id});
     j.sg1->setCurrentCell(0, 0);
 
     bool ficou_aberto = false;

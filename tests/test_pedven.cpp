@@ -20,6 +20,7 @@
 #include "shell/u_mensagens.h"
 #include "support/base_teste.h"
 #include "support/cabe_texto.h"
+#include "support/janela_pedido.h"
 #include "support/sementes_vendas.h"
 
 namespace {
@@ -38,18 +39,6 @@ protected:
         sementes::prodserv({.id = 12, .nome_s = "Refrigerante lata"});
     }
 
-    // Sets the inputs as the main window does and loads the window.
-    static void carrega(TfPedVen& j, int id_pedven, int tp_frete = 0, int op_status = 1, int op_status_atend = 1,
-                        int id_clifor = 1) {
-        pv_id_pedven = id_pedven;
-        pv_id_clifor = id_clifor;
-        pv_tp_frete = tp_frete;
-        pv_op_status = op_status;
-        pv_op_status_atend = op_status_atend;
-        pv_id_tabpreco = 0;
-        j.load_dados_pedven();
-    }
-
     static QString celula(TfPedVen& j, int linha, int coluna) {
         auto* c = j.sg1->item(linha, coluna);
         return c ? c->text() : QString();
@@ -61,7 +50,7 @@ protected:
 TEST_F(JanelaPedido, ANewOrderShowsNoNumberTheCurrentTimeAndAnEmptyGrid) {
     TfPedVen j;
     const QDateTime antes = QDateTime::currentDateTime();
-    carrega(j, 0, 1);
+    carrega_pedido(j, {.tp_frete = 1});
     EXPECT_EQ(j.st_ID->text(), "");
     EXPECT_GE(j.dthr_pedven, antes.addSecs(-1));
     EXPECT_LE(j.dthr_pedven, QDateTime::currentDateTime());
@@ -91,7 +80,7 @@ TEST_F(JanelaPedido, ANewOrderShowsNoNumberTheCurrentTimeAndAnEmptyGrid) {
 TEST_F(JanelaPedido, TheCustomerClassGivesThePriceTableAndAMissingAddressLeavesTheLineEmpty) {
     sementes::clifor({.id = 2, .nome = "  Pedro Alves  ", .id_classe = 2});
     TfPedVen j;
-    carrega(j, 0, 0, 1, 1, 2);
+    carrega_pedido(j, {.id_clifor = 2});
     EXPECT_EQ(pv_id_tabpreco, 2);
     EXPECT_EQ(j.st_NM_CLIFOR->text(), "Pedro Alves");
     EXPECT_EQ(j.lbl_DS_ENDERECO->text(), "");
@@ -105,7 +94,7 @@ TEST_F(JanelaPedido, AnOpenOrderWithChangeShowsItsHeaderItemsAndChange) {
     sementes::pedven_item(id, {.id_prodserv = 1, .qt = 1, .vl_unitario = 5850});
 
     TfPedVen j;
-    carrega(j, id);
+    carrega_pedido(j, {.id_pedven = id});
     EXPECT_EQ(j.st_ID->text(), QString("%1").arg(id, 6, 10, QChar('0')));
     EXPECT_EQ(j.lbl_DT_EMISSAO->text(), "15/03/2024 09:05");
     EXPECT_EQ(j.cb_DS_FORMA_PAGTO->currentText(), "Dinheiro");
@@ -166,7 +155,7 @@ TEST_F(JanelaPedido, WithoutDiscountsOnlyTheTotalRowIsShown) {
     const int id = sementes::pedven({.dthr = EMISSAO});
     sementes::pedven_item(id, {.id_prodserv = 1, .qt = 2, .vl_unitario = 550});
     TfPedVen j;
-    carrega(j, id);
+    carrega_pedido(j, {.id_pedven = id});
     EXPECT_FALSE(j.pnResumo->isHidden());
     EXPECT_FALSE(j.pn_res_row1->isHidden());
     EXPECT_TRUE(j.pn_res_row2->isHidden());
@@ -183,7 +172,7 @@ TEST_F(JanelaPedido, TheUnitShownIsRoundedHalfToEven) {
     sementes::pedven_item(id, {.id_prodserv = 1, .qt = 2, .vl_unitario = 15, .vl_desconto = 5});
     sementes::pedven_item(id, {.id_prodserv = 2, .qt = 2, .vl_unitario = 40, .vl_desconto = 5});
     TfPedVen j;
-    carrega(j, id);
+    carrega_pedido(j, {.id_pedven = id});
     EXPECT_EQ(celula(j, 0, 3), "0,12 ");
     EXPECT_EQ(celula(j, 1, 3), "0,38 ");  // 0,75 / 2 = 0,375
     EXPECT_EQ(valor_unitario_exibido(j.ar_itens[0]), 12);
@@ -199,7 +188,7 @@ TEST_F(JanelaPedido, AFinishedOrderShowsItsPaymentsChangeAndFinishTime) {
     sementes::pedven_recebto(id, 1, 1, -750);
 
     TfPedVen j;
-    carrega(j, id, 0, 1, 3);
+    carrega_pedido(j, {.id_pedven = id, .op_status_atend = 3});
     EXPECT_FALSE(j.pn_res_recebido->isHidden());
     EXPECT_EQ(j.st_caption_rec_total->text(), "Total recebido");
     EXPECT_EQ(j.lbl_res_vl_rec_total->text(), "62,50");
@@ -248,7 +237,7 @@ TEST_F(JanelaPedido, OnePaymentShowsItsMethodAndNoChangePanel) {
     sementes::pedven_item(id, {.id_prodserv = 1, .qt = 1, .vl_unitario = 550});
     sementes::pedven_recebto(id, 0, 2, 550);
     TfPedVen j;
-    carrega(j, id, 0, 1, 3);
+    carrega_pedido(j, {.id_pedven = id, .op_status_atend = 3});
     EXPECT_EQ(j.st_caption_rec_total->text(), "PIX");
     EXPECT_EQ(j.lbl_res_vl_rec_total->text(), "5,50");
     EXPECT_EQ(j.pn_res_recebido->height(), 28);
@@ -266,7 +255,7 @@ TEST_F(JanelaPedido, ACancelledOrderShowsWhoCancelledItAndWhyAfterItsTimer) {
     sementes::pedven_cancel(id, 5, "  " + motivo_longo + "  ", QDateTime(QDate(2024, 3, 15), QTime(11, 0, 59)));
 
     TfPedVen j;
-    carrega(j, id, 0, 0, 3);
+    carrega_pedido(j, {.id_pedven = id, .op_status = 0, .op_status_atend = 3});
     EXPECT_TRUE(j.pn_cancel->isHidden());
     EXPECT_TRUE(j.tmr_load_cancel->isActive());
     EXPECT_EQ(j.tmr_load_cancel->interval(), 200);
@@ -303,7 +292,7 @@ TEST_F(JanelaPedido, ACancelledOrderWithoutItsCancellationRowStillLoads) {
         if (c.id_usuario)
             sementes::pedven_cancel(id, c.id_usuario, "Engano", QDateTime(QDate(2024, 3, 15), QTime(11, 0)));
         TfPedVen j;
-        carrega(j, id, 0, 0, 1);
+        carrega_pedido(j, {.id_pedven = id, .op_status = 0});
         EXPECT_TRUE(j.lbl_DT_FINALIZACAO->isHidden());
         EXPECT_TRUE(j.pn_res_recebido->isHidden());
         EXPECT_FALSE(j.ed_inc->isEnabled());
@@ -318,7 +307,7 @@ TEST_F(JanelaPedido, TheChangeQuestionAsksUntilANumberOrACancel) {
     const int id = sementes::pedven({.dthr = EMISSAO});
     sementes::pedven_item(id, {.id_prodserv = 3, .qt = 1, .vl_unitario = 1200});
     TfPedVen j;
-    carrega(j, id);
+    carrega_pedido(j, {.id_pedven = id});
 
     // Letters and blanks are asked again; "50,5" is taken.
     mensagens::fila_texto(QString("abc"));
@@ -360,7 +349,7 @@ TEST_F(JanelaPedido, ClickingTheChangeButtonAlreadySelectedAsksNothingAndKeepsTh
     const int id = sementes::pedven({.dthr = EMISSAO, .troco = true, .troco_para = 10000});
     sementes::pedven_item(id, {.id_prodserv = 3, .qt = 1, .vl_unitario = 1200});
     TfPedVen j;
-    carrega(j, id);
+    carrega_pedido(j, {.id_pedven = id});
     ASSERT_TRUE(j.rb_troco_yes->isChecked());
 
     // Loaded as "Sim": clicking "Sim" again neither asks nor, with the
@@ -392,7 +381,7 @@ TEST_F(JanelaPedido, ClickingTheChangeButtonAlreadySelectedAsksNothingAndKeepsTh
 
 TEST_F(JanelaPedido, WithoutItemsTheChangeIsTheWholeAmount) {
     TfPedVen j;
-    carrega(j, 0);
+    carrega_pedido(j);
     mensagens::fila_texto(QString("20"));
     j.rb_troco_yes->click();
     EXPECT_EQ(j.lbl_troco->text(), "R$ 20,00");
@@ -482,7 +471,7 @@ TEST_F(JanelaPedido, ALoadedOrderShowsItsControlsWholeAndApart) {
 
     TfPedVen j;
     j.setWindowTitle(QString("VENDA Nº %1").arg(id, 6, 10, QChar('0')));
-    carrega(j, id, 0, 1, 3);
+    carrega_pedido(j, {.id_pedven = id, .op_status_atend = 3});
     j.show();
     QApplication::processEvents();
     EXPECT_EQ(controles_mal_postos(&j, {"sb1", "Panel2", "Panel4"}), QStringList());

@@ -21,6 +21,7 @@
 #include "shell/u_funcoes.h"
 #include "shell/u_mensagens.h"
 #include "support/base_teste.h"
+#include "support/janela_pedido.h"
 #include "support/sementes_vendas.h"
 
 namespace {
@@ -39,17 +40,6 @@ protected:
         sementes::usuario(5, "Rita Caixa", "rita@loja.com.br");
         id_usuario_logado = 5;
         sementes::executa("UPDATE PARAMETRO SET DS_PARAMETRO = '7' WHERE ID_PARAMETRO = 'pID_UNIDADE_DATABASE'");
-    }
-
-    static void carrega(TfPedVen& j, int id_pedven, int op_status = 1, int op_status_atend = 1, int id_clifor = 1) {
-        pv_id_pedven = id_pedven;
-        pv_id_clifor = id_clifor;
-        pv_tp_frete = 0;
-        pv_op_status = op_status;
-        pv_op_status_atend = op_status_atend;
-        pv_alterou = false;
-        pv_fechou = false;
-        j.load_dados_pedven();
     }
 
     static void adiciona(TfPedVen& j, const QString& texto) {
@@ -82,7 +72,7 @@ protected:
 
 TEST_F(ItensPedido, TheSameBarCodeThreeTimesGivesOneLineOfThree) {
     TfPedVen j;
-    carrega(j, 0);
+    carrega_pedido(j);
     adiciona(j, "7890000000017");
     adiciona(j, " 7890000000017 ");
     j.ed_inc->setText("7890000000017");
@@ -119,7 +109,7 @@ TEST_F(ItensPedido, WordsFindProductsByNameOrReferenceInAnyOrderAndCase) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto);
         TfPedVen j;
-        carrega(j, 0, 1, 1, c.id_clifor);
+        carrega_pedido(j, {.id_clifor = c.id_clifor});
         adiciona(j, QString::fromUtf8(c.texto));
         ASSERT_EQ(j.ar_itens.size(), 1u);
         EXPECT_EQ(j.ar_itens[0].id_prodserv, c.id_prodserv);
@@ -131,7 +121,7 @@ TEST_F(ItensPedido, WordsFindProductsByNameOrReferenceInAnyOrderAndCase) {
 
 TEST_F(ItensPedido, NothingFoundSaysSoAndKeepsTheText) {
     TfPedVen j;
-    carrega(j, 0);
+    carrega_pedido(j);
     for (const char* texto : {"xyzzy", "milho", "bolo xyzzy", "' OR 1=1 --"}) {
         SCOPED_TRACE(texto);
         adiciona(j, texto);
@@ -148,7 +138,7 @@ TEST_F(ItensPedido, NothingFoundSaysSoAndKeepsTheText) {
 
 TEST_F(ItensPedido, SeveralMatchesOpenTheChooser) {
     TfPedVen j;
-    carrega(j, 0);
+    carrega_pedido(j);
 
     // Esc adds nothing and keeps the text.
     QString titulo;
@@ -213,7 +203,7 @@ TEST_F(ItensPedido, SeveralMatchesOpenTheChooser) {
 TEST_F(ItensPedido, ReadOnlyOrdersTakeNoNewItems) {
     const int id = sementes::pedven({.dthr = EMISSAO, .op_status_atend = 3});
     TfPedVen j;
-    carrega(j, id, 1, 3);
+    carrega_pedido(j, {.id_pedven = id, .op_status_atend = 3});
     EXPECT_FALSE(j.ed_inc->isEnabled());
     adiciona(j, "7890000000017");
     EXPECT_TRUE(j.ar_itens.empty());
@@ -270,7 +260,7 @@ TEST_F(ItensPedido, TheItemDialogRecalculatesDiscountsBothWays) {
         const int id = sementes::pedven({.dthr = EMISSAO});
         sementes::pedven_item(id, {.id_prodserv = 1, .qt = 2, .vl_unitario = 1000});
         TfPedVen j;
-        carrega(j, id);
+        carrega_pedido(j, {.id_pedven = id});
         QString desconto, percentual, final_, titulo;
         edita(j, 1, [&](TfPedVenItem& d) {
             titulo = d.windowTitle();
@@ -300,7 +290,7 @@ TEST_F(ItensPedido, TheItemDialogRecalculatesDiscountsBothWays) {
 
 TEST_F(ItensPedido, ADiscountOnAZeroTotalIsRefused) {
     TfPedVen j;
-    carrega(j, 0);
+    carrega_pedido(j);
     adiciona(j, "fubá");  // no price: 0,00
     bool aceitou = true;
     QString msg;
@@ -322,7 +312,7 @@ TEST_F(ItensPedido, ADiscountOnAZeroTotalIsRefused) {
 TEST_F(ItensPedido, UnreadableFreeTextIsRefused) {
     sementes::parametro_usr(5, "op_ValAuto", "0");
     TfPedVen j;
-    carrega(j, 0);
+    carrega_pedido(j);
     adiciona(j, "7890000000017");
     int modo = -1;
     edita(j, 1, [&](TfPedVenItem& d) {
@@ -347,7 +337,7 @@ TEST_F(ItensPedido, FreeTextAmountsFinerThanACentAreRefusedOrRounded) {
     // from its total minus its discount.
     sementes::parametro_usr(5, "op_ValAuto", "0");
     TfPedVen j;
-    carrega(j, 0);
+    carrega_pedido(j);
     adiciona(j, "2040");  // 12,00
     edita(j, 1, [&](TfPedVenItem& d) {
         // Still in the discount edit (nothing written back): refused.
@@ -380,7 +370,7 @@ TEST_F(ItensPedido, FreeTextAmountsFinerThanACentAreRefusedOrRounded) {
 TEST_F(ItensPedido, ImpliedCentsAreTypedThroughTheFormatter) {
     sementes::parametro_usr(5, "op_ValAuto", "1");  // the key the configuration window stores
     TfPedVen j;
-    carrega(j, 0);
+    carrega_pedido(j);
     adiciona(j, "7890000000017");
     adiciona(j, "7890000000017");  // 2 x 5,50
     int modo = -1;
@@ -405,7 +395,7 @@ TEST_F(ItensPedido, ReadOnlyOrdersShowTheItemButChangeNothing) {
     const int id = sementes::pedven({.dthr = EMISSAO, .op_status_atend = 3});
     sementes::pedven_item(id, {.id_prodserv = 1, .qt = 2, .vl_unitario = 1000});
     TfPedVen j;
-    carrega(j, id, 1, 3);
+    carrega_pedido(j, {.id_pedven = id, .op_status_atend = 3});
     edita(j, 1, [](TfPedVenItem& d) {
         EXPECT_FALSE(d.se_QT_ITEM->isEnabled());
         EXPECT_FALSE(d.ed_VL_UNITARIO->isEnabled());
@@ -420,7 +410,7 @@ TEST_F(ItensPedido, ReadOnlyOrdersShowTheItemButChangeNothing) {
 
 TEST_F(ItensPedido, CtrlEnterInTheGridOpensTheItem) {
     TfPedVen j;
-    carrega(j, 0);
+    carrega_pedido(j);
     adiciona(j, "7890000000017");
     bool abriu = false;
     mensagens::fila_modal([&](QDialog* d) {
@@ -435,7 +425,7 @@ TEST_F(ItensPedido, CtrlEnterInTheGridOpensTheItem) {
 
 TEST_F(ItensPedido, RemovingAndAddingAgainRestoresTheLineAsItWas) {
     TfPedVen j;
-    carrega(j, 0);
+    carrega_pedido(j);
     adiciona(j, "7890000000017");
     adiciona(j, "7890000000024");
     edita(j, 1, [](TfPedVenItem& d) {
@@ -481,7 +471,7 @@ TEST_F(ItensPedido, DeleteAsksNothingOnReadOnlyOrdersOrWithoutAnItemRow) {
         const int id = sementes::pedven({.dthr = EMISSAO, .op_status = c.op_status, .op_status_atend = c.op_status_atend});
         sementes::pedven_item(id, {.id_prodserv = 1, .qt = 1, .vl_unitario = 550});
         TfPedVen j;
-        carrega(j, id, c.op_status, c.op_status_atend);
+        carrega_pedido(j, {.id_pedven = id, .op_status = c.op_status, .op_status_atend = c.op_status_atend});
         mensagens::limpa_registros();
         mensagens::fila_sim_nao(true);
         j.sg1->setCurrentCell(0, 0);
@@ -491,7 +481,7 @@ TEST_F(ItensPedido, DeleteAsksNothingOnReadOnlyOrdersOrWithoutAnItemRow) {
         mensagens::modo_teste(true);
     }
     TfPedVen j;
-    carrega(j, 0);
+    carrega_pedido(j);
     tecla(j.sg1, Qt::Key_Delete);
     EXPECT_TRUE(mensagens::registros().empty());
 }
@@ -500,7 +490,7 @@ TEST_F(ItensPedido, DeleteAsksNothingOnReadOnlyOrdersOrWithoutAnItemRow) {
 
 TEST_F(ItensPedido, StoringANewOrderWritesOneHeaderAndItsItems) {
     TfPedVen j;
-    carrega(j, 0);
+    carrega_pedido(j);
     j.dthr_pedven = EMISSAO;
     adiciona(j, "7890000000017");
     adiciona(j, "7890000000017");
@@ -577,7 +567,7 @@ TEST_F(ItensPedido, StoringAStoredOrderRewritesHeaderItemsAndRemovals) {
     const int sai = sementes::pedven_item(id, {.id_prodserv = 2, .qt = 1, .vl_unitario = 400});
 
     TfPedVen j;
-    carrega(j, id);
+    carrega_pedido(j, {.id_pedven = id});
     j.rb_TP_FRETE_RET->click();
     j.ed_DS_OBSERVACOES->setPlainText(" nova ");
     mensagens::fila_texto(QString("50"));
@@ -613,7 +603,7 @@ TEST_F(ItensPedido, AProductAddedAgainAfterItsRowWasDeletedIsStoredAgain) {
     const int id = sementes::pedven({.dthr = EMISSAO});
     const int antigo = sementes::pedven_item(id, {.id_prodserv = 1, .qt = 2, .vl_unitario = 550});
     TfPedVen j;
-    carrega(j, id);
+    carrega_pedido(j, {.id_pedven = id});
     j.sg1->setCurrentCell(0, 0);
     mensagens::fila_sim_nao(true);
     j.remove_item_atual();
@@ -631,7 +621,7 @@ TEST_F(ItensPedido, AProductAddedAgainAfterItsRowWasDeletedIsStoredAgain) {
     EXPECT_GT(j.ar_itens[0].id_pedven_prodserv_l, antigo);
 
     // Reloaded, the order shows the line it showed before.
-    carrega(j, id);
+    carrega_pedido(j, {.id_pedven = id});
     ASSERT_EQ(j.sg1->rowCount(), 1);
     EXPECT_EQ(j.st_vl_totalll->text(), "11,00 ");
 }
@@ -643,7 +633,7 @@ TEST_F(ItensPedido, AStoreThatFailsHalfWayLeavesNothingAndKeepsTheWindow) {
         "EXCEPTION E_FALHA_TESTE; END");
 
     TfPedVen j;
-    carrega(j, 0);
+    carrega_pedido(j);
     adiciona(j, "7890000000017");
     adiciona(j, "7890000000024");
     adiciona(j, "2040");
@@ -691,7 +681,7 @@ TEST_F(ItensPedido, AFailedStoreOfAStoredOrderUndoesItsHeaderAndRemovals) {
     sql("CREATE TRIGGER TG_FALHA_ITEM FOR PEDVEN_PRODSERV BEFORE INSERT AS BEGIN EXCEPTION E_FALHA_TESTE; END");
 
     TfPedVen j;
-    carrega(j, id);
+    carrega_pedido(j, {.id_pedven = id});
     j.ed_DS_OBSERVACOES->setPlainText("nova");
     mensagens::fila_sim_nao(true);
     j.sg1->setCurrentCell(0, 0);
@@ -720,7 +710,7 @@ TEST_F(ItensPedido, AnUnreachableDatabaseOrABadUnitIdFailTheStoreVisibly) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         TfPedVen j;
-        carrega(j, 0);
+        carrega_pedido(j);
         adiciona(j, "7890000000017");
         c.estraga();
         pv_ds_erro.clear();
@@ -738,7 +728,7 @@ TEST_F(ItensPedido, AnUnreachableDatabaseOrABadUnitIdFailTheStoreVisibly) {
 
 TEST_F(ItensPedido, EscClosesAtOnceAndStoresNothing) {
     TfPedVen j;
-    carrega(j, 0);
+    carrega_pedido(j);
     adiciona(j, "7890000000017");
     j.show();
     tecla(&j, Qt::Key_Escape);
@@ -752,7 +742,7 @@ TEST_F(ItensPedido, EscClosesAtOnceAndStoresNothing) {
 TEST_F(ItensPedido, NoOrAnAbandonedReasonChangesNothing) {
     const int id = sementes::pedven({.dthr = EMISSAO});
     TfPedVen j;
-    carrega(j, id);
+    carrega_pedido(j, {.id_pedven = id});
     mensagens::fila_sim_nao(false);
     j.mnu_arq_cancel->trigger();
     mensagens::fila_sim_nao(true);
@@ -773,7 +763,7 @@ TEST_F(ItensPedido, AReasonCancelsTheOrderAndTheWindowBecomesReadOnly) {
     const int id = sementes::pedven({.dthr = EMISSAO});
     sementes::pedven_item(id, {.id_prodserv = 1, .qt = 1, .vl_unitario = 550});
     TfPedVen j;
-    carrega(j, id);
+    carrega_pedido(j, {.id_pedven = id});
     adiciona(j, "2040");  // not stored: the reload drops it
     mensagens::fila_sim_nao(true);
     mensagens::fila_texto(QString(""));
@@ -812,7 +802,7 @@ TEST_F(ItensPedido, AChangeChosenButNotStoredIsGoneAfterCancelling) {
     const int id = sementes::pedven({.dthr = EMISSAO});
     sementes::pedven_item(id, {.id_prodserv = 1, .qt = 1, .vl_unitario = 550});
     TfPedVen j;
-    carrega(j, id);
+    carrega_pedido(j, {.id_pedven = id});
     mensagens::fila_texto(QString("100"));
     j.rb_troco_yes->click();
     ASSERT_FALSE(j.lbl_troco->isHidden());
@@ -833,7 +823,7 @@ TEST_F(ItensPedido, AReloadThatFailsAfterCancellingLeavesNoRowPointingPastTheIte
     sementes::pedven_item(id, {.id_prodserv = 1, .qt = 1, .vl_unitario = 550});
     sementes::pedven_item(id, {.id_prodserv = 2, .qt = 1, .vl_unitario = 400});
     TfPedVen j;
-    carrega(j, id);
+    carrega_pedido(j, {.id_pedven = id});
     ASSERT_EQ(j.sg1->rowCount(), 2);
     // The cancel is stored; reading the items back then fails.
     sql("ALTER TABLE PEDVEN_PRODSERV ALTER COLUMN VL_DESCONTO TO VL_DESCONTO_X");
@@ -856,7 +846,7 @@ TEST_F(ItensPedido, CancellingAFinishedOrderKeepsItsPayments) {
                                      .dt_finalizacao = QDateTime(QDate(2020, 1, 1), QTime(8, 0))});
     sementes::pedven_recebto(id, 0, 1, 550);
     TfPedVen j;
-    carrega(j, id, 1, 3);
+    carrega_pedido(j, {.id_pedven = id, .op_status_atend = 3});
     ASSERT_TRUE(j.mnu_arq_cancel->isEnabled());
     mensagens::fila_sim_nao(true);
     mensagens::fila_texto(QString("Devolvido"));
@@ -872,7 +862,7 @@ TEST_F(ItensPedido, AFailedCancelLeavesNeitherRow) {
     sql("CREATE EXCEPTION E_FALHA_TESTE 'cancelamento recusado'");
     sql("CREATE TRIGGER TG_FALHA_CANCEL FOR PEDVEN_CANCEL BEFORE INSERT AS BEGIN EXCEPTION E_FALHA_TESTE; END");
     TfPedVen j;
-    carrega(j, id);
+    carrega_pedido(j, {.id_pedven = id});
     mensagens::fila_sim_nao(true);
     mensagens::fila_texto(QString("Engano"));
     j.mnu_arq_cancelClick();

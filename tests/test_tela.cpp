@@ -45,6 +45,7 @@
 #include "shell/u_mensagens.h"
 #include "support/base_teste.h"
 #include "support/cabe_texto.h"
+#include "support/janela_pedido.h"
 #include "support/sementes_vendas.h"
 #include "support/teclado.h"
 
@@ -262,13 +263,7 @@ TEST_F(Figuras, TheOrderWindowsItemDialogsCarryTheirIcons) {
     sementes::prodserv({.id = 21, .nome_s = "Pastel de queijo"});
     sementes::preco(21, 1, 700);
     TfPedVen j(nullptr);
-    pv_id_pedven = 0;
-    pv_id_clifor = 1;
-    pv_tp_frete = 0;
-    pv_op_status = 1;
-    pv_op_status_atend = 1;
-    pv_id_tabpreco = 1;
-    j.load_dados_pedven();
+    carrega_pedido(j, {.id_tabpreco = 1});
     std::map<std::string, int> vistas;
     auto espera = [&](int indice) {
         mensagens::fila_modal([&, indice](QDialog* d) {
@@ -361,13 +356,8 @@ protected:
     // The order as the main window opens it, shown.
     static std::unique_ptr<TfPedVen> abre_pedido(int id, int op_status, int op_status_atend) {
         auto j = std::make_unique<TfPedVen>(nullptr);
-        pv_id_pedven = id;
-        pv_id_clifor = 7;
-        pv_tp_frete = 0;
-        pv_op_status = op_status;
-        pv_op_status_atend = op_status_atend;
-        pv_id_tabpreco = 0;
-        j->load_dados_pedven();
+        carrega_pedido(*j, {.id_pedven = id, .id_clifor = 7, .op_status = op_status,
+                            .op_status_atend = op_status_atend});
         j->show();
         QApplication::processEvents();
         return j;
