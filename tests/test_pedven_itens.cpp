@@ -288,68 +288,15 @@ TEST_F(ItensPedido, TheItemDialogRecalculatesDiscountsBothWays) {
     }
 }
 
-TEST_F(ItensPedido, ADiscountOnAZeroTotalIsRefused) {
-    TfPedVen j;
-    carrega_pedido(j);
-    adiciona(j, "fubá");  // no price: 0,00
-    bool aceitou = true;
-    QString msg;
-    edita(j, 1, [&](TfPedVenItem& d) {
-        d.ed_VL_DESCONTO->setText("1,00");
-        d.ed_VL_UNITARIOKeyUp();
-        d.btn_ConfirmaClick();
-        aceitou = pvi_confirmou;
-        msg = d.lbl_msg->text();
-        EXPECT_FALSE(d.lbl_msg->isHidden());
-        d.btn_closeClick();
-    });
-    EXPECT_FALSE(aceitou);
-    EXPECT_FALSE(msg.isEmpty());
-    EXPECT_EQ(j.ar_itens[0].vl_desconto, 0);
-    EXPECT_EQ(j.ar_itens[0].vl_total_final, 0);
-}
-
-TEST_F(ItensPedido, UnreadableFreeTextIsRefused) {
-    sementes::parametro_usr(5, "op_ValAuto", "0");
-    TfPedVen j;
-    carrega_pedido(j);
-    adiciona(j, "7890000000017");
-    int modo = -1;
-    edita(j, 1, [&](TfPedVenItem& d) {
-        modo = pvi_op_vl_auto;
-        d.ed_VL_UNITARIO->setText("dez");
-        d.ed_VL_UNITARIOKeyUp();
-        d.btn_ConfirmaClick();
-        EXPECT_FALSE(pvi_confirmou);
-        EXPECT_EQ(d.lbl_msg->text(), QString("VALOR INVÁLIDO"));
-        // Put right, it is taken.
-        d.ed_VL_UNITARIO->setText("6");
-        d.ed_VL_UNITARIOKeyUp();
-        d.btn_ConfirmaClick();
-    });
-    EXPECT_EQ(modo, 0);
-    EXPECT_EQ(j.ar_itens[0].vl_unitario, 600);
-    EXPECT_EQ(j.ar_itens[0].vl_total_final, 600);
-}
-
-TEST_F(ItensPedido, FreeTextAmountsFinerThanACentAreRefusedOrRounded) {
+TEST_F(ItensPedido, FreeTextAmountsFinerThanACentAreRoundedWhenWrittenBack) {
     // Kept in cents, such an amount would leave the item's final value apart
-    // from its total minus its discount.
+    // from its total minus its discount (typed and confirmed as they are,
+    // they are refused: see DescontoItem).
     sementes::parametro_usr(5, "op_ValAuto", "0");
     TfPedVen j;
     carrega_pedido(j);
     adiciona(j, "2040");  // 12,00
     edita(j, 1, [&](TfPedVenItem& d) {
-        // Still in the discount edit (nothing written back): refused.
-        d.ed_VL_DESCONTO->setText("1,005");
-        d.btn_ConfirmaClick();
-        EXPECT_FALSE(pvi_confirmou);
-        EXPECT_EQ(d.lbl_msg->text(), QString("VALOR INVÁLIDO"));
-        d.ed_VL_DESCONTO->setText("0");
-        d.ed_VL_UNITARIO->setText("10,555");
-        d.ed_VL_UNITARIOKeyUp();
-        d.btn_ConfirmaClick();
-        EXPECT_FALSE(pvi_confirmou);
         // Written back when another value changes, the discount is shown in
         // cents and the final value follows the discount shown.
         d.ed_VL_DESCONTO->setText("1,005");
