@@ -339,11 +339,7 @@ bool executa_comanda(QWidget* owner, int64_t vl_venda) {
 
 void grava_finalizacao(int id_pedven, const std::vector<dadosReceb>& recebtos, int64_t vl_troco,
                        const std::optional<versao_pedven>& lida) {
-    struct Desconecta {
-        ~Desconecta() {
-            try { dm->desconectaire(); } catch (...) {}
-        }
-    } fecha;
+    FechaConexaoAoSair fecha;
 
     // A read that fails ends the finish: its default is no unit's id.
     const QString texto_id = dm->veire_parametro_ou_falha(QStringLiteral("pID_UNIDADE_DATABASE"), QStringLiteral("0"));

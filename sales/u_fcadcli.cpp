@@ -102,14 +102,6 @@ QString padrao_cidade(const QString& texto) {
     return QStringLiteral("%") + r + QStringLiteral("%");
 }
 
-struct FechaConexao {
-    TConsulta& q;
-    ~FechaConexao() {
-        q.Close();
-        try { dm->desconectaire(); } catch (...) {}
-    }
-};
-
 const nlohmann::ordered_json& membro(const nlohmann::ordered_json& o, const char* nome) {
     if (!o.is_object() || !o.contains(nome))
         throw std::runtime_error(std::string("Membro ausente: ") + nome);
@@ -555,7 +547,7 @@ void TfCadCli::load_info() {
     cb_ID_CLIFOR_CLASS_TP->clear();
     int posicao = -1;
     {
-        FechaConexao fecha{dm->MySQL2};
+        FechaConexaoAoSair fecha{dm->MySQL2};
         dm->conectaire();
         dm->MySQL2.SQL(
             "SELECT CTP.OP_DEFAULT, CTP.ID_CLIFOR_CLASS_TP, CTP.NM_CLIFOR_CLASS_TP, CTP.OP_STATUS FROM CLIFOR_CLASS_TP CTP "
@@ -960,7 +952,7 @@ void TfCadCli::btn_ConfirmaClick() {
     }
     int qt_endes = 0;
     {
-        FechaConexao fecha{dm->MySQL1};
+        FechaConexaoAoSair fecha{dm->MySQL1};
         dm->conectaire();
         for (size_t i = 0; i < cc_enderecos.size(); ++i) {
             if (!cc_enderecos[i].em_uso) continue;
@@ -1027,7 +1019,7 @@ void TfCadCli::btn_ConfirmaClick() {
         return termina_com_erro();
     }
     {
-        FechaConexao fecha{dm->MySQL1};
+        FechaConexaoAoSair fecha{dm->MySQL1};
         dm->conectaire();
         dm->MySQL1.SQL(
             "SELECT COALESCE((SELECT CAST(P2.DS_PARAMETRO AS INTEGER) FROM PARAMETRO P2 WHERE P2.ID_PARAMETRO = "
@@ -1265,7 +1257,7 @@ void TfCadCli::Timer5Timer() {
     }
     mensagens::CursorEspera cursor;
     QThread::msleep(300);
-    FechaConexao fecha{dm->MySQL1};
+    FechaConexaoAoSair fecha{dm->MySQL1};
     dm->conectaire();
     dm->MySQL1.Close();
     dm->MySQL1.SQL(

@@ -71,14 +71,6 @@ QString data_hora_curta(const QDateTime& d) {
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QString();
 }
 
-// Closes the data module's connection when the operation ends, however it
-// ends.
-struct FechaConexao {
-    ~FechaConexao() {
-        try { dm->desconectaire(); } catch (...) {}
-    }
-};
-
 int64_t quantidade(const QVariant& v) { return v.isNull() ? 0 : std::llround(v.toDouble()); }
 
 }  // namespace
@@ -593,7 +585,7 @@ int TfPedVen::linha_atual() const {
 // ---------------------------------------------------------------- loading
 
 void TfPedVen::load_dados_pedven() {
-    FechaConexao fecha;
+    FechaConexaoAoSair fecha;
     lbl_ID_CLIFOR->setText(zeros6(pv_id_clifor));
 
     // Customer and the price table of its class.
@@ -969,7 +961,7 @@ void TfPedVen::rb_troco_noClick() {
 
 void TfPedVen::tmr_load_cancelTimer() {
     tmr_load_cancel->stop();
-    FechaConexao fecha;
+    FechaConexaoAoSair fecha;
     dm->conectaire();
     dm->MySQL3.SQL(
         "SELECT PC.DT_CANCELAMENTO, COALESCE(U.NM_USUARIO, U.DS_EMAIL) AS NMUSER, COALESCE(PC.DS_MOTIVO,'') AS DSMOTIVO "
@@ -1039,7 +1031,7 @@ void TfPedVen::ed_incButtonClick() {
 
     std::optional<mensagens::CursorEspera> cursor;
     cursor.emplace();
-    FechaConexao fecha;
+    FechaConexaoAoSair fecha;
     dm->conectaire();
 
     std::optional<produto_achado> produto;

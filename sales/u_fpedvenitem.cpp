@@ -167,12 +167,7 @@ TfPedVenItem::TfPedVenItem(QWidget* dono) : QDialog(dono) {
 
     dm->conectaire();
     {
-        struct Fecha {
-            ~Fecha() {
-                dm->MySQL3.Close();
-                try { dm->desconectaire(); } catch (...) {}
-            }
-        } fecha;
+        FechaConexaoAoSair fecha{dm->MySQL3};
         dm->MySQL3.SQL(
             "SELECT CAST(COALESCE((SELECT PU1.DS_PARAMETRO_USR FROM PARAMETRO_USR PU1 WHERE PU1.OP_PARAMETRO_USR = "
             "'op_ValAuto' AND PU1.ID_USUARIO_UNIDADE = :IDUU),'2') AS INTEGER) AS opVlAuto FROM RDB$DATABASE;");

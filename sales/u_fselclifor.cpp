@@ -313,12 +313,7 @@ void TfSelCliFor::ed_pesqButtonClick() {
     lst1->clear();
     sc_clifors.clear();
 
-    struct Fecha {
-        ~Fecha() {
-            dm->MySQL1.Close();
-            try { dm->desconectaire(); } catch (...) {}
-        }
-    } fecha;
+    FechaConexaoAoSair fecha{dm->MySQL1};
     dm->conectaire();
     const QString minusculo = minusculas_ascii(texto);
     const QString pedaco = padrao_like(maior_pedaco(minusculo));

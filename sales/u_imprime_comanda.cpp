@@ -25,16 +25,10 @@ QString cents_esquerda(int64_t centavos, int largura) {
     return formata_centavos(centavos).rightJustified(largura, u' ');
 }
 
-struct Desconecta {
-    ~Desconecta() {
-        try { dm->desconectaire(); } catch (...) {}
-    }
-};
-
 }  // namespace
 
 dados_comanda le_dados_comanda(int id_pedven, const QString& ds_endereco) {
-    Desconecta fecha;
+    FechaConexaoAoSair fecha;
     dados_comanda d;
     d.id_pedven = id_pedven;
     d.ds_endereco = ds_endereco;

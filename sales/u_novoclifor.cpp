@@ -13,12 +13,7 @@ int nc_id_clifor = 0;
 int nc_id_clifor_class_tp = 0;
 
 int id_clifor_class_tp_padrao() {
-    struct Fecha {
-        ~Fecha() {
-            dm->MySQL2.Close();
-            try { dm->desconectaire(); } catch (...) {}
-        }
-    } fecha;
+    FechaConexaoAoSair fecha{dm->MySQL2};
     dm->conectaire();
     dm->MySQL2.SQL(
         "SELECT COALESCE((SELECT CFTP.ID_CLIFOR_CLASS_TP FROM CLIFOR_CLASS_TP CFTP WHERE CFTP.OP_DEFAULT = 1),0) "

@@ -179,6 +179,26 @@ private:
 
 extern Tdm* dm;
 
+// Closes the connection when the block ends, however it ends, so that no
+// operation leaves it open. The queries given are closed first: they stay
+// closed also where the connection stays (a transaction under way).
+class FechaConexaoAoSair {
+public:
+    FechaConexaoAoSair() = default;
+    explicit FechaConexaoAoSair(TConsulta& q) : consultas_{&q, nullptr} {}
+    FechaConexaoAoSair(TConsulta& q1, TConsulta& q2) : consultas_{&q1, &q2} {}
+    ~FechaConexaoAoSair() {
+        for (TConsulta* q : consultas_)
+            if (q) q->Close();
+        try { if (dm) dm->desconectaire(); } catch (...) {}
+    }
+    FechaConexaoAoSair(const FechaConexaoAoSair&) = delete;
+    FechaConexaoAoSair& operator=(const FechaConexaoAoSair&) = delete;
+
+private:
+    TConsulta* consultas_[2] = {nullptr, nullptr};
+};
+
 // Application state: 1 nobody signed in (sign-in screen), 2 a user signed in.
 extern int estado_app;
 // Connectivity probe's last answer, and whether a probe is under way.

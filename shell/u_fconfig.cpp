@@ -47,14 +47,6 @@ int inteiro_de(const QString& t, const char* o_que) {
     return v;
 }
 
-struct FimConexao {
-    ~FimConexao() {
-        dm->MySQL1.Close();
-        dm->MySQL2.Close();
-        try { dm->desconectaire(); } catch (...) {}
-    }
-};
-
 QWidget* pagina(QWidget* pai, const char* nome, const QString& titulo, QVBoxLayout*& v) {
     auto* p = new QWidget(pai);
     p->setObjectName(nome);
@@ -306,7 +298,7 @@ void TfConfig::carrega_dados() {
     cb_syncOnQuit->setChecked(int_para_bool(inteiro_de(le_ini("Preferences", "syncOnQuit", "0"), "syncOnQuit")));
     cb_verNVini->setChecked(int_para_bool(inteiro_de(le_ini("Preferences", "verNVini", "0"), "verNVini")));
 
-    FimConexao fim;
+    FechaConexaoAoSair fim{dm->MySQL1, dm->MySQL2};
     dm->conectaire();
     auto& q = dm->MySQL1;
     q.Close();
@@ -433,7 +425,7 @@ bool TfConfig::aplica_alteracoes() {
     }
 
     {
-        FimConexao fim;
+        FechaConexaoAoSair fim{dm->MySQL1, dm->MySQL2};
         dm->conectaire();
         auto& q = dm->MySQL1;
         q.Close();
@@ -478,7 +470,7 @@ bool TfConfig::aplica_alteracoes() {
 
     const json_web& lista = r.campo("PARAMETROS");
     if (!lista.is_array()) throw std::runtime_error("Campo PARAMETROS inválido na resposta do servidor");
-    FimConexao fim;
+    FechaConexaoAoSair fim{dm->MySQL1, dm->MySQL2};
     dm->conectaire();
     auto& q = dm->MySQL2;
     for (const json_web& el : lista) {

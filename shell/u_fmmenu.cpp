@@ -601,7 +601,7 @@ void TfMMenu::logaire_dispositivo() {
 void TfMMenu::logaire_usr() {
     QString email;
     {
-        FimConexao fim;
+        FechaConexaoAoSair fim;
         dm->conectaire();
         auto& q = dm->MySQL2;
         q.Close();

@@ -32,16 +32,6 @@ private:
     bool antes_;
 };
 
-// Closes the connection when an operation ends, also on an error.
-class FimConexao {
-public:
-    FimConexao() = default;
-    ~FimConexao() {
-        try { if (dm) dm->desconectaire(); } catch (...) {}
-    }
-    FimConexao(const FimConexao&) = delete;
-    FimConexao& operator=(const FimConexao&) = delete;
-};
 
 inline void cursor_normal() {
     while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();

@@ -185,7 +185,7 @@ void TfMMenu::refresha_pend(int tp_frete) {
     static const QPixmap ico_ret = imagem(":/icones/il_ico_1.png");
     QWidget* dono = sb->widget();
     {
-        FimConexao fim;
+        FechaConexaoAoSair fim;
         dm->conectaire();
         auto& q = dm->MySQL2;
         q.Close();
@@ -254,7 +254,7 @@ void TfMMenu::abre_bloco(int tp_frete, QObject* sender) {
 
 QString TfMMenu::codvennmclifor_pedido(int id_pedven) {
     QString r;
-    FimConexao fim;
+    FechaConexaoAoSair fim;
     dm->conectaire();
     auto& q = dm->MySQL2;
     q.Close();
@@ -310,7 +310,7 @@ void TfMMenu::tmr_refresha_quadrosTimer() {
 void TfMMenu::load_sg1(int id_selecionar, int linha_padrao, int pagina, bool ampulheta) {
     std::optional<mensagens::CursorEspera> cursor;
     if (ampulheta) cursor.emplace();
-    FimConexao fim;
+    FechaConexaoAoSair fim;
     dm->conectaire();
     auto& q = dm->MySQL1;
     q.Close();

@@ -78,7 +78,7 @@ void TfMMenu::logaire_usuario(const QString& email, const QString& senha) {
         return;
     }
     {
-        FimConexao fim;
+        FechaConexaoAoSair fim;
         dm->conectaire();
         auto& q = dm->MySQL1;
         q.Close();
@@ -189,6 +189,8 @@ void TfMMenu::completa_email(const QString& digitado) {
         auto& q = dm->MySQL1;
         q.Close();
         if (digitado.isEmpty() || !cabe_em_ds_email(digitado)) return;
+        // Runs on a key: a connection it finds open is left open, only one
+        // its own query opened is closed.
         const bool estava_conectado = dm->conectado();
         struct Fim {
             bool conectado;

@@ -16,15 +16,6 @@
 #include "shell/u_visual.h"
 #include "shell/u_web.h"
 
-namespace {
-struct FimConexao {
-    ~FimConexao() {
-        dm->MySQL1.Close();
-        try { dm->desconectaire(); } catch (...) {}
-    }
-};
-}  // namespace
-
 TfRecuperarSenha::TfRecuperarSenha(QWidget* owner) : QDialog(owner) {
     setObjectName("fRecuperarSenha");
     auto* v = new QVBoxLayout(this);
@@ -108,7 +99,7 @@ void TfRecuperarSenha::mostra_msg(const QString& texto) {
 
 QString TfRecuperarSenha::pede_recuperacao(const QString& e) {
     {
-        FimConexao fim;
+        FechaConexaoAoSair fim{dm->MySQL1};
         dm->conectaire();
         auto& q = dm->MySQL1;
         q.Close();
@@ -121,7 +112,7 @@ QString TfRecuperarSenha::pede_recuperacao(const QString& e) {
 
     identidade_web id = le_identidade_estacao();
     {
-        FimConexao fim;
+        FechaConexaoAoSair fim{dm->MySQL1};
         dm->conectaire();
         auto& q = dm->MySQL1;
         q.Close();

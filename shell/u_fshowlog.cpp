@@ -51,17 +51,11 @@ TfShowLog::~TfShowLog() {
 }
 
 void TfShowLog::load_logs() {
-    struct Fim {
-        ~Fim() {
-            dm->MySQL1.Close();
-            try { dm->desconectaire(); } catch (...) {}
-        }
-    };
     ar_logs.clear();
     lb1->clear();
     Memo1->clear();
     {
-        Fim fim;
+        FechaConexaoAoSair fim{dm->MySQL1};
         dm->conectaire();
         auto& q = dm->MySQL1;
         q.Close();

@@ -284,13 +284,6 @@ retorno_pedido le_retorno_pedido(const json_web& el, QString& quem) {
     return r;
 }
 
-// Closes the connection however the routine is left.
-struct FechaConexao {
-    ~FechaConexao() {
-        try { dm->desconectaire(); } catch (...) {}
-    }
-};
-
 }  // namespace
 
 void prepara_sync(QWidget* dono) {
@@ -314,7 +307,7 @@ void prepara_sync(QWidget* dono) {
 
     int pendentes = 0;
     {
-        FechaConexao fecha;
+        FechaConexaoAoSair fecha;
         dm->conectaire();
         dm->MySQL1.Close();
         // The station's id and key are not read from PARAMETRO: they are
@@ -348,7 +341,7 @@ void prepara_sync(QWidget* dono) {
     if (pendentes == 0) lista_dias_refreshar(dono);
 
     if (!erro_sync) {
-        FechaConexao fecha;
+        FechaConexaoAoSair fecha;
         dm->conectaire();
         dm->MySQL1.Close();
         dm->MySQL1.SQL(
@@ -382,7 +375,7 @@ void prepara_sync(QWidget* dono) {
 void lista_dias_refreshar(QWidget* dono) {
     std::vector<int> reuso;
     {
-        FechaConexao fecha;
+        FechaConexaoAoSair fecha;
         dm->conectaire();
         dm->MySQL2.Close();
         dm->MySQL2.SQL("UPDATE SYNC_PATH SET OP_ATIVO = 0, OP_EFETIVADO = 0 WHERE ID_UNIDADE_ESTACAO = :IDUU;");
@@ -500,7 +493,7 @@ void lista_dias_refreshar(QWidget* dono) {
         } else {
             dt_per_max = per_max_recebido;
             if (!plano.empty()) {
-                FechaConexao fecha;
+                FechaConexaoAoSair fecha;
                 dm->conectaire();
                 for (size_t i = 0; i < plano.size(); ++i)
                     planeja_passo(reuso, i, 1, plano[i].passada, plano[i].dia, plano[i].de, plano[i].ate);
@@ -518,7 +511,7 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
                       const QString& hr_from, const QString& hr_to, int nr_passada) {
     Q_UNUSED(hr_from);
     Q_UNUSED(hr_to);
-    FechaConexao fecha;
+    FechaConexaoAoSair fecha;
     try {
         json_web pedido;
         pedido["ID_UNIDADE"] = id_unidade;
@@ -736,7 +729,7 @@ void finaliza_sync() {
     const double minutos = static_cast<double>(dt_inicio_sync.msecsTo(agora)) / 60000.0;
     adiciona_log_sync(QStringLiteral("Tempo de execução: ") + local.toString(minutos, 'f', 3) + QStringLiteral(" min."));
 
-    FechaConexao fecha;
+    FechaConexaoAoSair fecha;
     dm->conectaire();
     dm->MySQL2.Close();
     dm->MySQL2.SQL("INSERT INTO LOGPROC (DT_LOGPROC, ID_UNIDADE_ESTACAO, DS_LOGPROC) VALUES (:DTLOG, :IDUE, :DSLOG);");
@@ -771,7 +764,7 @@ void finaliza_sync() {
 
 void prepara_sync_completo() {
     info_unidade.id_unidade_estacao = id_estacao_ini();
-    FechaConexao fecha;
+    FechaConexaoAoSair fecha;
     dm->conectaire();
     dm->MySQL2.Close();
     dm->MySQL2.SQL("UPDATE OR INSERT INTO PARAMETRO (ID_PARAMETRO, DS_PARAMETRO) VALUES ('pDT_LAST_UPDT', "
