@@ -1003,7 +1003,7 @@ void TfCadCli::btn_ConfirmaClick() {
     if (erro) return termina_com_erro();
 
     // Identity and probe.
-    identidade_web id = le_identidade_estacao();
+    datainfo id = le_identidade_estacao();
     {
         // A station id that is not a whole number is an installation fault:
         // it ends the event in the error box rather than posting station 0.
@@ -1021,13 +1021,7 @@ void TfCadCli::btn_ConfirmaClick() {
     {
         FechaConexaoAoSair fecha{dm->MySQL1};
         dm->conectaire();
-        dm->MySQL1.SQL(
-            "SELECT COALESCE((SELECT CAST(P2.DS_PARAMETRO AS INTEGER) FROM PARAMETRO P2 WHERE P2.ID_PARAMETRO = "
-            "'pID_UNIDADE'),0) AS pIDUNIDADE, COALESCE((SELECT P2.DS_PARAMETRO FROM PARAMETRO P2 WHERE "
-            "P2.ID_PARAMETRO = 'pCD_KEY_UNIDADE'),'') AS pCDKEYUNIDADE FROM RDB$DATABASE;");
-        dm->MySQL1.Open();
-        id.id_unidade = dm->MySQL1.campo_int("pIDUNIDADE");
-        id.cd_key_unidade = dm->MySQL1.campo_texto("pCDKEYUNIDADE");
+        le_identidade_unidade(dm->MySQL1, id);
     }
 
     // Request.

@@ -415,7 +415,7 @@ bool TfConfig::aplica_alteracoes() {
     for (const auto& it : itens_alterados) algum = algum || it.alterado;
     if (!algum) return true;
 
-    identidade_web id;
+    datainfo id;
     id.id_unidade_estacao = inteiro_de(le_ini("InfoDispositivo", "ID_UNIDADE_ESTACAO", "0"), "ID_UNIDADE_ESTACAO");
     id.cd_key_unidade_estacao = le_ini("InfoDispositivo", "CD_KEY_UNIDADE_ESTACAO", "");
 
@@ -427,14 +427,7 @@ bool TfConfig::aplica_alteracoes() {
     {
         FechaConexaoAoSair fim{dm->MySQL1, dm->MySQL2};
         dm->conectaire();
-        auto& q = dm->MySQL1;
-        q.Close();
-        q.SQL("SELECT COALESCE((SELECT CAST(P2.DS_PARAMETRO AS INTEGER) FROM PARAMETRO P2 WHERE P2.ID_PARAMETRO = 'pID_UNIDADE'),0) AS pIDUNIDADE, "
-              "COALESCE((SELECT P2.DS_PARAMETRO FROM PARAMETRO P2 WHERE P2.ID_PARAMETRO = 'pCD_KEY_UNIDADE'),'') AS pCDKEYUNIDADE "
-              "FROM RDB$DATABASE;");
-        q.Open();
-        id.id_unidade = q.campo_int("pIDUNIDADE");
-        id.cd_key_unidade = q.campo_texto("pCDKEYUNIDADE");
+        le_identidade_unidade(dm->MySQL1, id);
         id.id_estacao = id_dispositivo();
     }
 

@@ -103,20 +103,8 @@ void TfMMenu::logaire_usuario(const QString& email, const QString& senha) {
             }
             if (id == 0) {
                 // Ask the web service for the user's current password.
-                auto& q2 = dm->MySQL2;
-                q2.Close();
-                // Only the unit's id and key are read. The station's PARAMETRO
-                // rows come empty with the database and nothing uses them;
-                // casting an empty one to an integer would refuse every
-                // sign-in that needs the web service.
-                q2.SQL("SELECT COALESCE((SELECT CAST(P2.DS_PARAMETRO AS INTEGER) FROM PARAMETRO P2 WHERE P2.ID_PARAMETRO = 'pID_UNIDADE'),0) AS pIDUNIDADE, "
-                       "COALESCE((SELECT P2.DS_PARAMETRO FROM PARAMETRO P2 WHERE P2.ID_PARAMETRO = 'pCD_KEY_UNIDADE'),'') AS pCDKEYUNIDADE "
-                       "FROM RDB$DATABASE;");
-                q2.Open();
-                identidade_web idw = le_identidade_estacao();
-                idw.id_unidade = q2.campo_int("pIDUNIDADE");
-                idw.cd_key_unidade = q2.campo_texto("pCDKEYUNIDADE");
-                q2.Close();
+                datainfo idw = le_identidade_estacao();
+                le_identidade_unidade(dm->MySQL2, idw);
                 json_web pedido = envelope_web(idw);
                 pedido["DS_EMAIL"] = minusculas_ascii(email).trimmed().toStdString();
                 const resposta_web r = envia_script("getPassUsr.php", pedido);

@@ -110,20 +110,11 @@ QString TfRecuperarSenha::pede_recuperacao(const QString& e) {
         if (q.campo_int("IDUU") == 0) return QString::fromUtf8("EMAIL NÃO CADASTRADO");
     }
 
-    identidade_web id = le_identidade_estacao();
+    datainfo id = le_identidade_estacao();
     {
         FechaConexaoAoSair fim{dm->MySQL1};
         dm->conectaire();
-        auto& q = dm->MySQL1;
-        q.Close();
-        // Only the unit's id and key are used; the station's come from the
-        // settings file.
-        q.SQL("SELECT COALESCE((SELECT CAST(P2.DS_PARAMETRO AS INTEGER) FROM PARAMETRO P2 WHERE P2.ID_PARAMETRO = 'pID_UNIDADE'),0) AS pIDUNIDADE, "
-              "COALESCE((SELECT P2.DS_PARAMETRO FROM PARAMETRO P2 WHERE P2.ID_PARAMETRO = 'pCD_KEY_UNIDADE'),'') AS pCDKEYUNIDADE "
-              "FROM RDB$DATABASE;");
-        q.Open();
-        id.id_unidade = q.campo_int("pIDUNIDADE");
-        id.cd_key_unidade = q.campo_texto("pCDKEYUNIDADE");
+        le_identidade_unidade(dm->MySQL1, id);
     }
 
     json_web pedido = envelope_web(id);

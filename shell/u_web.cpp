@@ -8,33 +8,53 @@
 #include "shell/u_dm.h"
 #include "shell/u_ini.h"
 
-identidade_web le_identidade_estacao() {
-    identidade_web id;
+datainfo le_identidade_estacao() {
+    datainfo id;
     id.id_unidade_estacao = le_ini_int("InfoDispositivo", "ID_UNIDADE_ESTACAO", 0);
     id.cd_key_unidade_estacao = le_ini("InfoDispositivo", "CD_KEY_UNIDADE_ESTACAO", QString());
     id.id_estacao = id_dispositivo();
     return id;
 }
 
-identidade_web le_identidade_web() {
-    identidade_web id = le_identidade_estacao();
+void le_identidade_unidade(TConsulta& q, datainfo& id, bool com_id_database) {
+    // The station's id and key are never read from PARAMETRO: they come from
+    // the settings file, and the database's provided row of the station id is
+    // an empty text, whose cast to an integer would fail every request.
+    q.Close();
+    if (com_id_database)
+        q.SQL("SELECT COALESCE((SELECT CAST(P2.DS_PARAMETRO AS INTEGER) FROM PARAMETRO P2 WHERE P2.ID_PARAMETRO = "
+              "'pID_UNIDADE'),0) AS pIDUNIDADE, COALESCE((SELECT CAST(P2.DS_PARAMETRO AS INTEGER) FROM PARAMETRO P2 WHERE "
+              "P2.ID_PARAMETRO = 'pID_UNIDADE_DATABASE'),0) AS pIDUNIDADEDATABASE, COALESCE((SELECT P2.DS_PARAMETRO FROM "
+              "PARAMETRO P2 WHERE P2.ID_PARAMETRO = 'pCD_KEY_UNIDADE'),'') AS pCDKEYUNIDADE FROM RDB$DATABASE;");
+    else
+        q.SQL("SELECT COALESCE((SELECT CAST(P2.DS_PARAMETRO AS INTEGER) FROM PARAMETRO P2 WHERE P2.ID_PARAMETRO = 'pID_UNIDADE'),0) AS pIDUNIDADE, "
+              "COALESCE((SELECT P2.DS_PARAMETRO FROM PARAMETRO P2 WHERE P2.ID_PARAMETRO = 'pCD_KEY_UNIDADE'),'') AS pCDKEYUNIDADE "
+              "FROM RDB$DATABASE;");
+    q.Open();
+    id.id_unidade = q.campo_int("pIDUNIDADE");
+    if (com_id_database) id.id_unidade_database = q.campo_int("pIDUNIDADEDATABASE");
+    id.cd_key_unidade = q.campo_texto("pCDKEYUNIDADE");
+    q.Close();
+}
+
+datainfo le_identidade_web() {
+    datainfo id = le_identidade_estacao();
     if (dm != nullptr) {
-        bool ok = false;
-        const qint64 unidade = dm->veire_parametro("pID_UNIDADE", "0").trimmed().toLongLong(&ok);
-        id.id_unidade = ok ? unidade : 0;
-        id.cd_key_unidade = dm->veire_parametro("pCD_KEY_UNIDADE", QString());
+        FechaConexaoAoSair fim{dm->MySQL5};
+        dm->conectaire();
+        le_identidade_unidade(dm->MySQL5, id);
     }
     return id;
 }
 
-json_web envelope_web_unidade(const identidade_web& id) {
+json_web envelope_web_unidade(const datainfo& id) {
     json_web j = json_web::object();
     j["ID_UNIDADE"] = id.id_unidade;
     j["CD_KEY_UNIDADE"] = id.cd_key_unidade.toStdString();
     return j;
 }
 
-json_web envelope_web(const identidade_web& id) {
+json_web envelope_web(const datainfo& id) {
     json_web j = envelope_web_unidade(id);
     j["ID_UNIDADE_ESTACAO"] = id.id_unidade_estacao;
     j["CD_KEY_UNIDADE_ESTACAO"] = id.cd_key_unidade_estacao.toStdString();

@@ -18,30 +18,41 @@ using json_web = nlohmann::ordered_json;
 // The version script: its answer object lies one level deeper.
 inline constexpr const char* SCRIPT_VERSAO = "infoVersion.php";
 
-// The identity carried by envelope_web.
-struct identidade_web {
+class TConsulta;
+
+// Identity of unit and station for the web requests. A sender outside the
+// synchronisation fills the first six it needs just before its request; the
+// last two are the synchronisation's own.
+struct datainfo {
     qint64 id_unidade = 0;          // PARAMETRO pID_UNIDADE, 0 when missing
-    QString cd_key_unidade;         // PARAMETRO pCD_KEY_UNIDADE, empty when missing
     qint64 id_unidade_estacao = 0;  // settings [InfoDispositivo] ID_UNIDADE_ESTACAO, default 0
+    qint64 id_unidade_database = 0; // PARAMETRO pID_UNIDADE_DATABASE, 0 when missing
+    QString cd_key_unidade;         // PARAMETRO pCD_KEY_UNIDADE, empty when missing
     QString cd_key_unidade_estacao; // settings [InfoDispositivo] CD_KEY_UNIDADE_ESTACAO, default empty
     QString id_estacao;             // id_dispositivo()
+    QString nm_estacao;             // settings [InfoDispositivo] NM_ESTACAO
+    QString dt_last_updt;           // PARAMETRO pDT_LAST_UPDT, "yyyy-mm-dd hh:nn:ss"
 };
 
 // The two station values from the settings file and the device identifier;
-// the unit's id and key are left at 0 / empty for the sender to fill from
-// its own statement.
-identidade_web le_identidade_estacao();
-// All five, the unit's two through dm->veire_parametro (opens and closes the
-// connection).
-identidade_web le_identidade_web();
+// the unit's id and key are left at 0 / empty for the sender to fill with
+// le_identidade_unidade.
+datainfo le_identidade_estacao();
+// The unit's id and key from PARAMETRO into `id`, with one statement on `q`
+// (which opens the connection if it is closed and is closed again after);
+// with `com_id_database` the database's id too. A stored id that is not an
+// integer fails the statement.
+void le_identidade_unidade(TConsulta& q, datainfo& id, bool com_id_database = false);
+// Station and unit together, on MySQL5; opens and closes the connection.
+datainfo le_identidade_web();
 
 // ID_UNIDADE, CD_KEY_UNIDADE, ID_UNIDADE_ESTACAO, CD_KEY_UNIDADE_ESTACAO,
 // ID_ESTACAO, in that order; the sender appends its own members after them.
-json_web envelope_web(const identidade_web& id);
+json_web envelope_web(const datainfo& id);
 // The same, reading the identity now (le_identidade_web).
 json_web envelope_web();
 // Only ID_UNIDADE and CD_KEY_UNIDADE (the day refresh and the day upload).
-json_web envelope_web_unidade(const identidade_web& id);
+json_web envelope_web_unidade(const datainfo& id);
 
 // A script's address under url_ws(), and at the host's root (url_raiz_ws()).
 QString url_script(const QString& script);

@@ -309,20 +309,7 @@ void prepara_sync(QWidget* dono) {
     {
         FechaConexaoAoSair fecha;
         dm->conectaire();
-        dm->MySQL1.Close();
-        // The station's id and key are not read from PARAMETRO: they are
-        // unused, and the database's provided row of the station id is an
-        // empty text, whose conversion to an integer would fail every run.
-        dm->MySQL1.SQL(
-            "SELECT COALESCE((SELECT CAST(P2.DS_PARAMETRO AS INTEGER) FROM PARAMETRO P2 WHERE P2.ID_PARAMETRO = "
-            "'pID_UNIDADE'),0) AS pIDUNIDADE, COALESCE((SELECT CAST(P2.DS_PARAMETRO AS INTEGER) FROM PARAMETRO P2 WHERE "
-            "P2.ID_PARAMETRO = 'pID_UNIDADE_DATABASE'),0) AS pIDUNIDADEDATABASE, COALESCE((SELECT P2.DS_PARAMETRO FROM "
-            "PARAMETRO P2 WHERE P2.ID_PARAMETRO = 'pCD_KEY_UNIDADE'),'') AS pCDKEYUNIDADE FROM RDB$DATABASE;");
-        dm->MySQL1.Open();
-        info_unidade.id_unidade = dm->MySQL1.campo_int("pIDUNIDADE");
-        info_unidade.id_unidade_database = dm->MySQL1.campo_int("pIDUNIDADEDATABASE");
-        info_unidade.cd_key_unidade = dm->MySQL1.campo_texto("pCDKEYUNIDADE");
-        dm->MySQL1.Close();
+        le_identidade_unidade(dm->MySQL1, info_unidade, true);
         info_unidade.id_estacao = id_dispositivo();
 
         dm->MySQL1.SQL(
@@ -405,12 +392,7 @@ void lista_dias_refreshar(QWidget* dono) {
         return;
     }
 
-    json_web pedido;
-    pedido["ID_UNIDADE"] = info_unidade.id_unidade;
-    pedido["CD_KEY_UNIDADE"] = info_unidade.cd_key_unidade.toStdString();
-    pedido["ID_UNIDADE_ESTACAO"] = info_unidade.id_unidade_estacao;
-    pedido["CD_KEY_UNIDADE_ESTACAO"] = info_unidade.cd_key_unidade_estacao.toStdString();
-    pedido["ID_ESTACAO"] = info_unidade.id_estacao.toStdString();
+    json_web pedido = envelope_web(info_unidade);
     pedido["DT_LAST_UPDT"] = info_unidade.dt_last_updt.toStdString();
     pedido["ID_UE"] = id_estacao_ini();
     pedido["ID_UDB"] = info_unidade.id_unidade_database;

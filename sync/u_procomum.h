@@ -9,19 +9,9 @@
 #include <QtGlobal>
 #include <vector>
 
-class QWidget;
+#include "shell/u_web.h"
 
-// Identity of unit and station for the web requests.
-struct datainfo {
-    qint64 id_unidade = 0;          // PARAMETRO pID_UNIDADE, 0 when missing
-    qint64 id_unidade_estacao = 0;  // settings [InfoDispositivo] ID_UNIDADE_ESTACAO
-    qint64 id_unidade_database = 0; // PARAMETRO pID_UNIDADE_DATABASE, 0 when missing
-    QString cd_key_unidade;         // PARAMETRO pCD_KEY_UNIDADE
-    QString cd_key_unidade_estacao; // settings [InfoDispositivo] CD_KEY_UNIDADE_ESTACAO
-    QString id_estacao;             // id_dispositivo()
-    QString nm_estacao;             // settings [InfoDispositivo] NM_ESTACAO
-    QString dt_last_updt;           // PARAMETRO pDT_LAST_UPDT, "yyyy-mm-dd hh:nn:ss"
-};
+class QWidget;
 
 // One step of the run: the SYNC_PATH row's values.
 struct dados_dayarrd {

@@ -615,7 +615,7 @@ bool refresha_dia_w2l(qint64 id_unidade, const QString& cd_key_unidade, const QS
                       const QString& hr_from, const QString& hr_to, int nr_passada) {
     if (erro_sync) return false;
 
-    identidade_web id;
+    datainfo id;
     id.id_unidade = id_unidade;
     id.cd_key_unidade = cd_key_unidade;
     json_web pedido = envelope_web_unidade(id);
