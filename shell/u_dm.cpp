@@ -86,15 +86,15 @@ char32_t letra_proxima(char32_t c) {
 
 }  // namespace
 
-QString texto_win1252(const QString& texto) {
-    bool cabe = true;
+bool cabe_em_win1252(const QString& texto) {
     for (const QChar c : texto)
-        if (!cabe_win1252(c.unicode())) {
-            cabe = false;
-            break;
-        }
+        if (!cabe_win1252(c.unicode())) return false;
+    return true;
+}
+
+QString texto_win1252(const QString& texto) {
     // A text of WIN1252 characters only is already composed.
-    if (cabe) return texto;
+    if (cabe_em_win1252(texto)) return texto;
 
     const QString composto = texto.normalized(QString::NormalizationForm_C);
     QString r;

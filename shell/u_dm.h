@@ -33,6 +33,9 @@ public:
 // anything else "?". Every WIN1252 character stays as it is. Every text bound
 // to a statement goes through it.
 QString texto_win1252(const QString& texto);
+// Whether every character of the text has a place in WIN1252, so that it is
+// stored as it is.
+bool cabe_em_win1252(const QString& texto);
 
 // A query on its own pair: close it, replace its SQL text, bind the named
 // parameters, then Open (reads) or ExecSQL and Commit (writes). Outside an

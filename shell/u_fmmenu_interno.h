@@ -43,14 +43,7 @@ inline void cursor_normal() {
 // refuse the statement.
 inline bool cabe_em_ds_email(const QString& s) {
     constexpr qsizetype TAM_DS_EMAIL = 150;
-    if (s.size() > TAM_DS_EMAIL) return false;
-    static const QString alem_latin1 = QString::fromUtf8("€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ");
-    for (const QChar c : s) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) continue;
-        if (!alem_latin1.contains(c)) return false;
-    }
-    return true;
+    return s.size() <= TAM_DS_EMAIL && cabe_em_win1252(s);
 }
 
 inline int texto_para_int(const QString& t, const char* o_que) {
