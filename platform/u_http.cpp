@@ -156,7 +156,7 @@ download_ftp ftp_baixa(const std::string& host, const std::string& usuario, cons
     download_ftp r;
     Curl c = novo_curl();
     if (!c) {
-        r.mensagem = "libcurl unavailable";
+        r.mensagem = "libcurl indisponível";
         return r;
     }
 
@@ -210,12 +210,12 @@ download_ftp ftp_baixa(const std::string& host, const std::string& usuario, cons
             r.resultado = resultado_ftp::ok;
             return r;
         }
-        r.mensagem = "cannot write " + arquivo_local + ": " + ec.message();
+        r.mensagem = "não foi possível gravar " + arquivo_local + ": " + ec.message();
     } else if (codigo == CURLE_LOGIN_DENIED) {
         r.resultado = resultado_ftp::login_recusado;
         r.mensagem = texto_erro(codigo, detalhe);
     } else if (parcial.erro_escrita || !fechou) {
-        r.mensagem = "cannot write " + arquivo_local;
+        r.mensagem = "não foi possível gravar " + arquivo_local;
     } else {
         r.mensagem = texto_erro(codigo, detalhe);
     }

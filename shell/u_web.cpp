@@ -170,7 +170,7 @@ resposta_web le_resposta_web(const std::string& texto, const QString& script) {
 
     if (!profundidade_ok(texto)) {
         r.falha = falha_web::json_invalido;
-        r.erro_leitura = "JSON nested deeper than " + std::to_string(PROFUNDIDADE_MAX_JSON) + " levels";
+        r.erro_leitura = "JSON com mais de " + std::to_string(PROFUNDIDADE_MAX_JSON) + " níveis";
         return r;
     }
     try {
@@ -179,7 +179,7 @@ resposta_web le_resposta_web(const std::string& texto, const QString& script) {
         r.falha = falha_web::json_invalido;
         // Only the position: the parser's own text quotes the answer around
         // the fault, and answers carry keys and passwords.
-        r.erro_leitura = "invalid JSON at byte " + std::to_string(e.byte);
+        r.erro_leitura = "JSON inválido no byte " + std::to_string(e.byte);
         return r;
     }
 
@@ -187,7 +187,7 @@ resposta_web le_resposta_web(const std::string& texto, const QString& script) {
     if (objeto != nullptr && script == QLatin1String(SCRIPT_VERSAO)) objeto = primeiro_elemento(*objeto);
     if (objeto == nullptr) {
         r.falha = falha_web::sem_objeto;
-        r.erro_leitura = "answer without a first element";
+        r.erro_leitura = "resposta sem primeiro elemento";
         return r;
     }
     r.objeto = *objeto;
@@ -197,7 +197,7 @@ resposta_web le_resposta_web(const std::string& texto, const QString& script) {
     const std::optional<qint64> id_erro = id != r.objeto.end() ? inteiro_json(*id) : std::nullopt;
     if (!r.objeto.is_object() || !id_erro) {
         r.falha = falha_web::sem_id_erro;
-        r.erro_leitura = "answer without an integer ID_ERRO";
+        r.erro_leitura = "resposta sem ID_ERRO inteiro";
         return r;
     }
     r.id_erro = *id_erro;

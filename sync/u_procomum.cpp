@@ -57,7 +57,7 @@ qint64 id_estacao_ini() {
                                  QStringLiteral("0")).trimmed();
     bool ok = false;
     const qint64 v = texto.toLongLong(&ok);
-    if (!ok) throw std::runtime_error("'" + texto.toStdString() + "' is not a valid integer value");
+    if (!ok) throw std::runtime_error("'" + texto.toStdString() + "' não é um valor inteiro válido");
     return v;
 }
 
@@ -97,7 +97,7 @@ namespace {
 
 QDate data_web_ou_erro(const QString& texto) {
     const QDate d = le_data_web(texto.trimmed());
-    if (!d.isValid()) throw std::runtime_error("'" + texto.toStdString() + "' is not a valid date");
+    if (!d.isValid()) throw std::runtime_error("'" + texto.toStdString() + "' não é uma data válida");
     return d;
 }
 
@@ -105,7 +105,7 @@ QDateTime data_hora_web_ou_erro(const QString& texto, const char* membro = nullp
     const QDateTime d = le_data_hora_web(texto.trimmed());
     if (!d.isValid())
         throw std::runtime_error((membro ? std::string(membro) + ": " : std::string()) + "'" + texto.toStdString() +
-                                 "' is not a valid date and time");
+                                 "' não é uma data e hora válida");
     return d;
 }
 
@@ -446,7 +446,7 @@ void lista_dias_refreshar(QWidget* dono) {
             data_hora_web_ou_erro(per_max, "DT_PER_MAX");
             if (r.objeto.contains("DIAS_REFRESHAR")) {
                 const json_web& dias = r.objeto.at("DIAS_REFRESHAR");
-                if (!dias.is_array()) throw std::runtime_error("DIAS_REFRESHAR is not an array");
+                if (!dias.is_array()) throw std::runtime_error("DIAS_REFRESHAR não é uma lista");
                 if (!dias.empty()) {
                     const QString per_min = texto_json(r.campo("DT_PER_MIN")).trimmed();
                     data_hora_web_ou_erro(per_min, "DT_PER_MIN");
