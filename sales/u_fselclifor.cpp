@@ -315,7 +315,10 @@ void TfSelCliFor::ed_pesqButtonClick() {
 
     FechaConexaoAoSair fecha{dm->MySQL1};
     dm->conectaire();
-    const QString minusculo = minusculas_ascii(texto);
+    // The statement receives the text as the binding writes it in the
+    // database's code page, where some characters become a blank, "\", "%"
+    // or "_": it is lowered, split and escaped as it will arrive.
+    const QString minusculo = minusculas_ascii(texto_win1252(texto));
     const QString pedaco = padrao_like(maior_pedaco(minusculo));
     // A piece longer than any field matches no customer; nor does a text
     // longer than the statement takes, far beyond any customer's joined text.

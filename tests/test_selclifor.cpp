@@ -1,6 +1,7 @@
 // Customer search dialog and the new-customer hand-off.
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,9 +15,11 @@
 
 #include "sales/u_fselclifor.h"
 #include "sales/u_novoclifor.h"
+#include "shell/u_dm.h"
 #include "shell/u_mensagens.h"
 #include "support/base_teste.h"
 #include "support/sementes_vendas.h"
+#include "support/teclado.h"
 
 namespace {
 
@@ -375,12 +378,20 @@ TEST_F(BuscaCliente, ADatabaseErrorEndsTheSearchInAnErrorBox) {
 // The search as first written: every customer's name, preferred name, notes,
 // phones and e-mails lowered and joined by blanks, the text matched anywhere
 // in that, the pattern written into the statement with its apostrophes
-// doubled. One row per customer: id, name shown, price table, phone shown.
+// doubled. The text is the one the workstation writes in the database's code
+// page, and it is matched literally: "%", "_" and "\" stand for themselves,
+// as they always have in the search. One row per customer: id, name shown,
+// price table, phone shown.
 QStringList linhas_da_busca_original(const QString& texto) {
-    QString minusculo = texto;
+    QString minusculo = texto_win1252(texto);
     for (QChar& c : minusculo)
         if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
-    const QString literal = "'%" + QString(minusculo).replace("'", "''") + "%'";
+    QString literal = "'%";
+    for (QChar c : minusculo) {
+        if (c == u'%' || c == u'_' || c == u'\\') literal += u'\\';
+        literal += c == u'\'' ? QStringLiteral("''") : QString(c);
+    }
+    literal += "%' ESCAPE '\\'";
     const QString sql =
         "SELECT FIRST 30 SKIP 0 T1.* FROM ( SELECT     CF.ID_CLIFOR, COALESCE(CF.NM_CLIFOR, CF.NM_CLIFOR_PREF, '') AS NMAPCLIFOR, "
         "CCT.ID_TABPRECO, COALESCE((SELECT FIRST 1 SKIP 0 CFF.NR_TELEFONE FROM CLIFOR_FONE CFF WHERE (CFF.ID_CLIFOR = CF.ID_CLIFOR) "
@@ -529,6 +540,80 @@ const CasoBusca casos_busca[] = {
 
 INSTANTIATE_TEST_SUITE_P(Casos, BuscaComoOriginal, ::testing::ValuesIn(casos_busca),
                          [](const ::testing::TestParamInfo<CasoBusca>& i) { return std::string(i.param.nome); });
+
+// The list's rows as the caller gets them, in the form of the rows of
+// linhas_da_busca_original.
+QStringList linhas_da_janela(TfSelCliFor& j) {
+    QStringList r;
+    for (int i = 0; i < j.lst1->topLevelItemCount(); ++i) {
+        const auto& d = sc_clifors.at(static_cast<size_t>(i));
+        r << QString("%1|%2|%3|%4").arg(d.id_clifor).arg(j.lst1->topLevelItem(i)->text(0)).arg(d.id_tabpreco)
+                 .arg(j.lst1->topLevelItem(i)->text(1));
+    }
+    return r;
+}
+
+// Pastes the text into the field with Ctrl+V, as from another program.
+void cola(QWidget* campo, const QString& texto) {
+    QApplication::clipboard()->setText(texto);
+    teclado::tecla(campo, Qt::Key_V, Qt::ControlModifier);
+}
+
+// ---- characters the database's code page folds into a blank or a wildcard
+
+struct CasoColado {
+    const char* nome;
+    const char* digitado_antes;
+    const char* colado;
+    const char* digitado_depois;
+    QStringList nomes;  // the customers the statement finds, by name
+};
+
+void PrintTo(const CasoColado& c, std::ostream* os) { *os << c.nome; }
+
+class BuscaColada : public BuscaCliente, public ::testing::WithParamInterface<CasoColado> {};
+
+TEST_P(BuscaColada, FindsTheStatementsRowsWithoutAnErrorBox) {
+    const CasoColado& c = GetParam();
+    sementes::clifor({.id = 11, .nome = "Maria", .nome_pref = "Joana", .fones = {"(11) 3101-0011"}});
+    sementes::clifor({.id = 12, .nome = "Joana Maria Reis", .fones = {"(11) 3101-0012"}});
+    sementes::clifor({.id = 13, .nome = "Ulisses Prado", .observacoes = "Pasta C:\\Silva\\Pedidos"});
+    sementes::clifor({.id = 14, .nome = "Silvana Reis", .emails = {"silvana@reis.com"}});
+    sementes::clifor({.id = 15, .nome = "Mercado 100% Natural", .id_classe = 2});
+    sementes::clifor({.id = 16, .nome = "Mercado 1000 Natural"});
+    sementes::clifor({.id = 17, .nome = "Loja a_b Centro"});
+    sementes::clifor({.id = 18, .nome = "Loja axb Centro", .id_classe = 2});
+
+    TfSelCliFor j;
+    j.layout_recolhido();
+    teclado::ativa(&j);
+    j.ed_pesq->setFocus();
+    const QString texto =
+        QString::fromUtf8(c.digitado_antes) + QString::fromUtf8(c.colado) + QString::fromUtf8(c.digitado_depois);
+    teclado::digita(j.ed_pesq, QString::fromUtf8(c.digitado_antes));
+    cola(j.ed_pesq, QString::fromUtf8(c.colado));
+    teclado::digita(j.ed_pesq, QString::fromUtf8(c.digitado_depois));
+    ASSERT_EQ(j.ed_pesq->text(), texto);
+    teclado::tecla(j.ed_pesq, Qt::Key_Return);
+
+    for (const auto& m : mensagens::registros()) ADD_FAILURE() << "message: " << m.texto.toStdString();
+    EXPECT_EQ(nomes_da_lista(j), c.nomes);
+    EXPECT_EQ(nomes_de_sc_clifors(), c.nomes);
+    EXPECT_EQ(linhas_da_janela(j), linhas_da_busca_original(texto));
+    EXPECT_FALSE(j.pn_Body->isHidden());
+    EXPECT_EQ(j.lst1->currentItem(), j.lst1->topLevelItem(0));
+}
+
+const CasoColado casos_colados[] = {
+    {"FullWidthBackslash", "", "\xEF\xBC\xBC", "silva", {"Ulisses Prado"}},       // U+FF3C
+    {"IdeographicSpace", "maria", "\xE3\x80\x80", "joana", {"Maria"}},           // U+3000
+    {"EmSpace", "maria", "\xE2\x80\x83", "joana", {"Maria"}},                    // U+2003
+    {"FullWidthPercent", "100", "\xEF\xBC\x85", "", {"Mercado 100% Natural"}},   // U+FF05
+    {"FullWidthUnderscore", "a", "\xEF\xBC\xBF", "b", {"Loja a_b Centro"}},      // U+FF3F
+};
+
+INSTANTIATE_TEST_SUITE_P(Casos, BuscaColada, ::testing::ValuesIn(casos_colados),
+                         [](const ::testing::TestParamInfo<CasoColado>& i) { return std::string(i.param.nome); });
 
 // ---- new-customer hand-off
 
