@@ -3,7 +3,9 @@
 // derived table; every finished order joined, summed and counted before the
 // page is cut; the board statements):
 //   - customer search with 20,000 and 100,000 customers, a text without and
-//     one with a blank;
+//     one with a blank, and with 100,000 customers whose every name holds
+//     the same word, two-word texts with that word (the rows compared with
+//     the bare SQL's, customer by customer);
 //   - last-sales grid page at the start and deep in the history, 100,000
 //     and 1,000,000 finished orders;
 //   - product word search over 10,000 products priced in two tables;
@@ -57,8 +59,10 @@ double ms_desde(relogio::time_point t0) {
 
 // Customers as a delivery shop has them: one or two phones each, an e-mail
 // for a third, notes for a fifth, a preferred name for a quarter; a few
-// inactive ones and suppliers. Two classes with their price tables.
-void semeia_clientes(int n) {
+// inactive ones and suppliers. Two classes with their price tables. Every
+// name starts with `prefixo` (a shop that writes "Cliente" before each name
+// has a word in nearly every customer).
+void semeia_clientes(int n, const QString& prefixo = {}) {
     executa("INSERT INTO TABPRECO (ID_TABPRECO, NM_TABPRECO) VALUES (1, 'Balcao')");
     executa("INSERT INTO TABPRECO (ID_TABPRECO, NM_TABPRECO) VALUES (2, 'Atacado')");
     executa("INSERT INTO CLIFOR_CLASS_TP (ID_CLIFOR_CLASS_TP, ID_TABPRECO, NM_CLIFOR_CLASS_TP, OP_DEFAULT) VALUES (1, 1, 'Consumidor', 1)");
@@ -66,7 +70,7 @@ void semeia_clientes(int n) {
     executa(QStringLiteral(
                 "EXECUTE BLOCK AS DECLARE I INTEGER = 1; DECLARE F INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN "
                 "INSERT INTO CLIFOR (ID_CLIFOR, NM_CLIFOR, NM_CLIFOR_PREF, ID_CLIFOR_CLASS_TP, OP_CLI, OP_STATUS, DS_OBSERVACOES) "
-                "VALUES (:I, DECODE(MOD(:I, 12), 0, 'Maria', 1, 'José', 2, 'Ana', 3, 'João', 4, 'Antônia', 5, 'Carlos', "
+                "VALUES (:I, '%2' || DECODE(MOD(:I, 12), 0, 'Maria', 1, 'José', 2, 'Ana', 3, 'João', 4, 'Antônia', 5, 'Carlos', "
                 "6, 'Francisca', 7, 'Paulo', 8, 'Luíza', 9, 'Pedro', 10, 'Márcia', 'Raimundo') || ' ' || "
                 "DECODE(MOD(:I / 12, 9), 0, 'Silva', 1, 'Souza', 2, 'Oliveira', 3, 'Pereira', 4, 'Lima', 5, 'Gonçalves', "
                 "6, 'Ferreira', 7, 'D''Ávila', 'Rodrigues') || ' ' || :I, "
@@ -78,7 +82,8 @@ void semeia_clientes(int n) {
                 "'(21) 3' || LPAD(MOD(:I * 31, 1000), 3, '0') || '-' || LPAD(MOD(:I * 13, 10000), 4, '0')); F = F + 1; END "
                 "IF (MOD(:I, 3) = 0) THEN INSERT INTO CLIFOR_MAIL (ID_CLIFOR_MAIL, ID_CLIFOR, DS_EMAIL) VALUES (:I, :I, "
                 "'cliente' || :I || '@exemplo.com.br'); I = I + 1; END END")
-                .arg(n));
+                .arg(n)
+                .arg(prefixo));
 }
 
 // Products and services with a short and (for half) a long name and a
@@ -131,7 +136,7 @@ struct Banco {
 };
 
 Banco cria_banco(const QString& pasta, const QString& nome, int clientes, int produtos, int pend_ent, int pend_ret,
-                 int finalizados) {
+                 int finalizados, const QString& prefixo_nomes = {}) {
     Banco b{pasta + "/" + nome + ".fdb", clientes, produtos, finalizados};
     if (!QFile::copy(QStringLiteral(ZIRMO_TEMPLATE_DB), b.caminho)) {
         std::fprintf(stderr, "template database missing: %s\n", ZIRMO_TEMPLATE_DB);
@@ -142,7 +147,7 @@ Banco cria_banco(const QString& pasta, const QString& nome, int clientes, int pr
     dm->configura_conexao("", b.caminho, "");
     dm->conectaire();
     dm->inicia_transacao();
-    semeia_clientes(clientes);
+    semeia_clientes(clientes, prefixo_nomes);
     if (produtos > 0) semeia_produtos(produtos);
     if (pend_ent + pend_ret + finalizados > 0) semeia_pedidos(pend_ent, pend_ret, finalizados);
     dm->confirma_transacao();
@@ -156,8 +161,9 @@ Banco cria_banco(const QString& pasta, const QString& nome, int clientes, int pr
 void usa(const Banco& b) { dm->configura_conexao("", b.caminho, ""); }
 
 // A statement run as the windows run theirs: connection opened, every row
-// read, connection closed. Returns the rows read.
-int roda_sql(const QString& texto, const QVariantMap& parametros = {}) {
+// read, connection closed. Returns the rows read; their first column goes to
+// `primeira_coluna` when given.
+int roda_sql(const QString& texto, const QVariantMap& parametros = {}, QStringList* primeira_coluna = nullptr) {
     int linhas = 0;
     dm->conectaire();
     {
@@ -177,6 +183,7 @@ int roda_sql(const QString& texto, const QVariantMap& parametros = {}) {
         while (q.next()) {
             ++linhas;
             for (int c = 0; c < n; ++c) soma = soma + q.value(c).toString().size();
+            if (primeira_coluna) *primeira_coluna << q.value(0).toString();
         }
     }
     dm->desconectaire();
@@ -245,20 +252,24 @@ void mede_busca_clientes(const Banco& b, const QString& texto, bool com_espaco) 
     TfSelCliFor j;
     j.layout_recolhido();
     int achados = 0;
+    QStringList ids;
     const double janela = mediana(5, [&]() {
         j.ed_pesq->setText(texto);
         j.ed_pesqButtonClick();
         achados = j.lst1->topLevelItemCount();
+        ids.clear();
+        for (const auto& c : sc_clifors) ids << QString::number(c.id_clifor);
     });
     const auto t0 = relogio::now();
-    const int originais = roda_sql(sql_busca_original(texto));
+    QStringList ids_originais;
+    roda_sql(sql_busca_original(texto), {}, &ids_originais);
     const double sql = ms_desde(t0);
-    if (originais != achados) {
-        std::fprintf(stderr, "customer search \"%s\": %d rows, the original statement %d\n", qPrintable(texto), achados,
-                     originais);
+    if (ids != ids_originais) {
+        std::fprintf(stderr, "customer search \"%s\": customers %s, the original statement %s\n", qPrintable(texto),
+                     qPrintable(ids.join(u',')), qPrintable(ids_originais.join(u',')));
         std::exit(1);
     }
-    const double limite = b.clientes <= 20000 ? (com_espaco ? 500 : 300) : (com_espaco ? 2000 : 1000);
+    const double limite = b.clientes <= 20000 ? (com_espaco ? 500 : 300) : 1000;
     registra(QString("customer search, %1 customers, \"%2\" (%3 rows)")
                  .arg(b.clientes)
                  .arg(texto)
@@ -385,6 +396,7 @@ int main(int argc, char** argv) {
 
     const Banco b20 = cria_banco(pasta.path(), "clientes20k", 20000, 0, 0, 0, 0);
     const Banco b100 = cria_banco(pasta.path(), "loja100k", 100000, 10000, 300, 200, 100000);
+    const Banco b100c = cria_banco(pasta.path(), "clientes100k", 100000, 0, 0, 0, 0, "Cliente ");
     Banco b1m;
     if (!rapido) b1m = cria_banco(pasta.path(), "pedidos1m", 200, 0, 0, 0, 1000000);
 
@@ -397,6 +409,9 @@ int main(int argc, char** argv) {
     mede_busca_clientes(b100, "9826", false);
     mede_busca_clientes(b100, "maria souza", true);
     mede_busca_clientes(b100, "silva 1285", true);
+    // "cliente" is in every customer's name: only the other word narrows.
+    mede_busca_clientes(b100c, "cliente 4250", true);
+    mede_busca_clientes(b100c, "cliente maria", true);
 
     {
         usa(b100);

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "sales/u_novoclifor.h"
 #include "shell/u_dm.h"
@@ -32,6 +33,9 @@ namespace {
 const QColor COR_ERRO(0xFF, 0x00, 0x00);
 const QColor COR_TEAL(0x00, 0x80, 0x80);
 
+// Words of a text the search first requires field by field.
+constexpr int PALAVRAS_NO_FILTRO = 6;
+
 // The typed text is matched literally: the LIKE wildcards and the escape
 // character itself are escaped.
 QString padrao_like(const QString& texto) {
@@ -46,14 +50,44 @@ QString padrao_like(const QString& texto) {
     return r;
 }
 
-// The longest run of the text without a blank. Every match of the whole
-// text holds it, and since the fields are joined by blanks it lies inside
-// one field: a match on it field by field is a cheap, safe first filter.
-QString maior_pedaco(const QString& texto) {
-    QString maior;
-    for (const QString& p : texto.split(u' ', Qt::SkipEmptyParts))
-        if (p.size() > maior.size()) maior = p;
-    return maior;
+// The blank-free words of the text that the search first requires field by
+// field: longest first, each once, none that lies inside a longer one (it
+// is found wherever that one is). Only the first few: the rest are left to
+// the check of the whole text, which keeps the statement short whatever is
+// pasted.
+QStringList palavras_do_filtro(const QString& texto) {
+    QStringList todas = texto.split(u' ', Qt::SkipEmptyParts);
+    std::stable_sort(todas.begin(), todas.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    QStringList r;
+    for (const QString& p : todas) {
+        if (r.size() == PALAVRAS_NO_FILTRO) break;
+        if (std::none_of(r.cbegin(), r.cend(), [&p](const QString& q) { return q.contains(p); })) r << p;
+    }
+    return r;
+}
+
+// "Some field of the customer CF holds the word": name, preferred name,
+// notes, one of its phones or one of its e-mails.
+QString palavra_em_um_campo(int n) {
+    const QString p = QStringLiteral("CAST(:P%1_%2 AS VARCHAR(4100)) ESCAPE '\\'").arg(n);
+    return QStringLiteral(
+               "(LOWER(CF.NM_CLIFOR) LIKE %1 OR LOWER(CF.NM_CLIFOR_PREF) LIKE %2 OR LOWER(CF.DS_OBSERVACOES) LIKE %3 "
+               "OR EXISTS (SELECT 1 FROM CLIFOR_FONE F%6 WHERE F%6.ID_CLIFOR = CF.ID_CLIFOR AND LOWER(F%6.NR_TELEFONE) LIKE %4) "
+               "OR EXISTS (SELECT 1 FROM CLIFOR_MAIL M%6 WHERE M%6.ID_CLIFOR = CF.ID_CLIFOR AND LOWER(M%6.DS_EMAIL) LIKE %5))")
+        .arg(p.arg(1), p.arg(2), p.arg(3), p.arg(4), p.arg(5), QString::number(n));
+}
+
+// The ids of the active customers with the word in some field: each table
+// read once, field by field.
+QString achados_da_palavra(int n) {
+    const QString p = QStringLiteral("CAST(:P%1_%2 AS VARCHAR(4100)) ESCAPE '\\'").arg(n);
+    return QStringLiteral(
+               "( SELECT C.ID_CLIFOR FROM CLIFOR C WHERE ((C.OP_STATUS = 1) AND (C.OP_CLI = 1)) AND "
+               "(LOWER(C.NM_CLIFOR) LIKE %1 OR LOWER(C.NM_CLIFOR_PREF) LIKE %2 OR LOWER(C.DS_OBSERVACOES) LIKE %3) "
+               "UNION SELECT F.ID_CLIFOR FROM CLIFOR_FONE F WHERE LOWER(F.NR_TELEFONE) LIKE %4 "
+               "UNION SELECT M.ID_CLIFOR FROM CLIFOR_MAIL M WHERE LOWER(M.DS_EMAIL) LIKE %5 ) AS A%6 ")
+        .arg(p.arg(1), p.arg(2), p.arg(3), p.arg(4), p.arg(5), QString::number(n));
 }
 
 }  // namespace
@@ -61,37 +95,47 @@ QString maior_pedaco(const QString& texto) {
 // The search finds the text anywhere in the lower-cased name, preferred name,
 // notes, phones and e-mails joined by single blanks. Building that joined
 // text (with its lists of phones and e-mails) for every customer made each
-// search cost seconds, so each table is first scanned once, field by field,
-// for the text's longest blank-free piece; only those customers are read.
-// A text without a blank cannot span a separator, so the field-by-field
-// match already is the answer; one with a blank is then checked against the
-// joined text itself, built exactly as before, for those customers alone.
-QString sql_busca_clifor(bool com_espaco) {
+// search cost seconds. A blank-free word of the text cannot span a
+// separator, so every customer found holds each word inside one of those
+// fields: the customers are first narrowed to those, and only they get the
+// joined text. The two longest words each read every table once, field by
+// field, and their customers are intersected; the others are checked on
+// what is left, customer by customer. A text without a blank is a single
+// word, and its field-by-field match already is the answer; one with a
+// blank is then checked against the joined text itself, built exactly as
+// before, after the words.
+QString sql_busca_clifor(int palavras, bool com_espaco) {
     // The patterns are cast so that a text longer than a short column is
-    // not cut to the size the engine would give its parameter; a piece's
+    // not cut to the size the engine would give its parameter; a word's
     // pattern holds any field's text (2000 characters) with every character
     // escaped.
     QString sql = QStringLiteral(
         "SELECT FIRST 30 SKIP 0 CF.ID_CLIFOR, COALESCE(CF.NM_CLIFOR, CF.NM_CLIFOR_PREF, '') AS NMAPCLIFOR, CCT.ID_TABPRECO, "
         "COALESCE((SELECT FIRST 1 SKIP 0 CFF.NR_TELEFONE FROM CLIFOR_FONE CFF WHERE (CFF.ID_CLIFOR = CF.ID_CLIFOR) "
-        "ORDER BY CFF.ID_CLIFOR_FONE ASC),'') AS FONECLIFOR "
-        "FROM ( SELECT C.ID_CLIFOR FROM CLIFOR C WHERE ((C.OP_STATUS = 1) AND (C.OP_CLI = 1)) AND "
-        "(LOWER(C.NM_CLIFOR) LIKE CAST(:PEDACO1 AS VARCHAR(4100)) ESCAPE '\\' "
-        "OR LOWER(C.NM_CLIFOR_PREF) LIKE CAST(:PEDACO2 AS VARCHAR(4100)) ESCAPE '\\' "
-        "OR LOWER(C.DS_OBSERVACOES) LIKE CAST(:PEDACO3 AS VARCHAR(4100)) ESCAPE '\\') "
-        "UNION SELECT F.ID_CLIFOR FROM CLIFOR_FONE F WHERE LOWER(F.NR_TELEFONE) LIKE CAST(:PEDACO4 AS VARCHAR(4100)) ESCAPE '\\' "
-        "UNION SELECT M.ID_CLIFOR FROM CLIFOR_MAIL M WHERE LOWER(M.DS_EMAIL) LIKE CAST(:PEDACO5 AS VARCHAR(4100)) ESCAPE '\\' "
-        ") AS ACHADOS "
-        "JOIN CLIFOR CF ON CF.ID_CLIFOR = ACHADOS.ID_CLIFOR "
+        "ORDER BY CFF.ID_CLIFOR_FONE ASC),'') AS FONECLIFOR FROM ");
+    sql += achados_da_palavra(1);
+    if (palavras >= 2) sql += QStringLiteral("JOIN ") + achados_da_palavra(2) + QStringLiteral("ON A2.ID_CLIFOR = A1.ID_CLIFOR ");
+    sql += QStringLiteral(
+        "JOIN CLIFOR CF ON CF.ID_CLIFOR = A1.ID_CLIFOR "
         "JOIN CLIFOR_CLASS_TP CCT ON CF.ID_CLIFOR_CLASS_TP = CCT.ID_CLIFOR_CLASS_TP "
         "WHERE ((CF.OP_STATUS = 1) AND (CF.OP_CLI = 1))");
-    if (com_espaco)
-        sql += QStringLiteral(
-            " AND LOWER(COALESCE(CF.NM_CLIFOR, '') || ' ' || COALESCE(CF.NM_CLIFOR_PREF, '') || ' ' || "
-            "COALESCE(CF.DS_OBSERVACOES, '') || ' ' || "
-            "COALESCE((SELECT LIST(CFFF.NR_TELEFONE, ' ') FROM CLIFOR_FONE CFFF WHERE CFFF.ID_CLIFOR = CF.ID_CLIFOR),'') || ' ' || "
-            "COALESCE((SELECT LIST(CFM.DS_EMAIL, ' ') FROM CLIFOR_MAIL CFM WHERE CFM.ID_CLIFOR = CF.ID_CLIFOR),'')) "
-            "LIKE CAST(:PESQ AS VARCHAR(8000)) ESCAPE '\\'");
+    QStringList outras;
+    for (int n = 3; n <= palavras; ++n) outras << palavra_em_um_campo(n);
+    const QString resto = outras.join(QStringLiteral(" AND "));
+    const QString texto_todo = QStringLiteral(
+        "LOWER(COALESCE(CF.NM_CLIFOR, '') || ' ' || COALESCE(CF.NM_CLIFOR_PREF, '') || ' ' || "
+        "COALESCE(CF.DS_OBSERVACOES, '') || ' ' || "
+        "COALESCE((SELECT LIST(CFFF.NR_TELEFONE, ' ') FROM CLIFOR_FONE CFFF WHERE CFFF.ID_CLIFOR = CF.ID_CLIFOR),'') || ' ' || "
+        "COALESCE((SELECT LIST(CFM.DS_EMAIL, ' ') FROM CLIFOR_MAIL CFM WHERE CFM.ID_CLIFOR = CF.ID_CLIFOR),'')) "
+        "LIKE CAST(:PESQ AS VARCHAR(8000)) ESCAPE '\\'");
+    // The engine may test the conditions of a WHERE in any order; the
+    // joined text is built only once the words are there.
+    if (com_espaco && !resto.isEmpty())
+        sql += QStringLiteral(" AND IIF(") + resto + QStringLiteral(", ") + texto_todo + QStringLiteral(", FALSE)");
+    else if (com_espaco)
+        sql += QStringLiteral(" AND ") + texto_todo;
+    else if (!resto.isEmpty())
+        sql += QStringLiteral(" AND ") + resto;
     sql += QStringLiteral(" ORDER BY 2 ASC");
     return sql;
 }
@@ -316,19 +360,24 @@ void TfSelCliFor::ed_pesqButtonClick() {
     FechaConexaoAoSair fecha{dm->MySQL1};
     dm->conectaire();
     // The statement receives the text as the binding writes it in the
-    // database's code page, where some characters become a blank, "\", "%"
+    // database's code page, where some characters become a blank, "\\", "%"
     // or "_": it is lowered, split and escaped as it will arrive.
     const QString minusculo = minusculas_ascii(texto_win1252(texto));
-    const QString pedaco = padrao_like(maior_pedaco(minusculo));
-    // A piece longer than any field matches no customer; nor does a text
+    const QStringList palavras = palavras_do_filtro(minusculo);
+    QStringList padroes;
+    for (const QString& p : palavras) padroes << padrao_like(p);
+    const bool com_espaco = minusculo.contains(u' ');
+    // A word longer than any field matches no customer; nor does a text
     // longer than the statement takes, far beyond any customer's joined text.
-    if (pedaco.size() > 4100 || padrao_like(minusculo).size() > 8000) {
+    if (std::any_of(padroes.cbegin(), padroes.cend(), [](const QString& p) { return p.size() > 4100; }) ||
+        padrao_like(minusculo).size() > 8000) {
         layout_nada_encontrado();
         return;
     }
-    dm->MySQL1.SQL(sql_busca_clifor(minusculo.contains(u' ')));
-    for (int i = 1; i <= 5; ++i) dm->MySQL1.bind_texto(QStringLiteral("PEDACO%1").arg(i), pedaco);
-    if (minusculo.contains(u' ')) dm->MySQL1.bind_texto("PESQ", padrao_like(minusculo));
+    dm->MySQL1.SQL(sql_busca_clifor(static_cast<int>(padroes.size()), com_espaco));
+    for (int n = 1; n <= padroes.size(); ++n)
+        for (int i = 1; i <= 5; ++i) dm->MySQL1.bind_texto(QStringLiteral("P%1_%2").arg(n).arg(i), padroes.at(n - 1));
+    if (com_espaco) dm->MySQL1.bind_texto("PESQ", padrao_like(minusculo));
     dm->MySQL1.Open();
 
     if (dm->MySQL1.eof()) {

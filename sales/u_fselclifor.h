@@ -108,7 +108,8 @@ struct escolha_clifor {
 // customer registered, if any. A database error propagates.
 escolha_clifor seleciona_clifor(QWidget* dono, const QString& titulo = QStringLiteral("SELECIONAR CLIENTE"));
 
-// The search statement: parameters PEDACO1 to PEDACO5 are each the LIKE pattern of the typed
-// text's longest blank-free piece and, for a text with a blank, PESQ the
-// pattern of the whole text (both lower-cased, with '\' as escape).
-QString sql_busca_clifor(bool com_espaco);
+// The search statement for a text whose first `palavras` blank-free words
+// (longest first) are required field by field: parameters Pn_1 to Pn_5 are
+// each the LIKE pattern of word n and, for a text with a blank, PESQ the
+// pattern of the whole text (all lower-cased, with '\' as escape).
+QString sql_busca_clifor(int palavras, bool com_espaco);

@@ -453,6 +453,9 @@ TEST_P(BuscaComoOriginal, SameRowsInTheSameOrder) {
     sementes::clifor({.id = 104, .nome_pref = "Tião do Açougue", .observacoes = "Entregar após as 18h",
                       .emails = {"tiao@acougue.com"}});
     sementes::clifor({.id = 105, .nome = "José Álvares", .nome_pref = "Zeca", .fones = {"(41) 2222-1005"}});
+    sementes::clifor({.id = 109, .nome = "Empório 100% Grão", .nome_pref = "Loja_Central",
+                      .observacoes = "Pasta C:\\Notas\\Entregas, pasta azul", .fones = {"(61) 7777-1009"},
+                      .emails = {"emporio_100@grao.com"}});
     // Never found, whatever matches: inactive, supplier only, class missing.
     sementes::clifor({.id = 106, .nome = "Rosa Inativa Quitanda", .op_status = 0, .fones = {"(11) 4444-1006"}});
     sementes::clifor({.id = 107, .nome = "Rosa Fornecedora Quitanda", .op_cli = 0, .op_for = 1});
@@ -536,6 +539,22 @@ const CasoBusca casos_busca[] = {
     {"PieceMatchesButNotTheWholeText", "rosa quitanda", 0},
     {"LongerThanAnyField", "quitanda quitanda quitanda quitanda quitanda quitanda quitanda quitanda quitanda", 0},
     {"Nothing", "xyzw", 0},
+    // Words of the text in different fields, each of which must be found
+    // where the joined text has it.
+    {"WordsInPreferredNameAndNotesInCapitals", "FLOR CASA", 1},
+    {"MissingNameBeforeTheText", "tião do açougue entregar", 1},
+    {"NotesThenNoPhoneThenEmail", "18h  tiao@", 1},
+    {"NoPhoneLeavesTwoBlanks", "18h tiao@", 0},
+    {"ThirdWordOnlyInAPhone", "-7002 rosa.flor@jardim.com.br compras@flori", 1},
+    {"LaterWordOnlyInAnEmail", "açougue entregar após as 18h  tia", 1},
+    {"ThreeWordsLastInNameOrPhone", "ana souza 0", 9},
+    {"MoreWordsThanAreFilteredFirst", "amarela rosinha flor casa verde com portão de ferro (11) 5555-1002", 1},
+    {"SameWordTwice", "pasta c:\\notas\\entregas, pasta", 1},
+    {"WordInsideALongerWord", "souza 03   (51) 70003", 1},
+    {"PercentAndUnderscoreInWords", "100% grão loja_central", 1},
+    {"BackslashInAWord", "c:\\notas\\entregas, pasta azul (61)", 1},
+    {"EscapedWordsPastTheFirstTwo", "loja_central pasta c:\\notas\\entregas, pasta azul (61) 7777-1009 emporio_100@", 1},
+    {"UnderscoreIsNoWildcardInAWord", "lojaxcentral pasta", 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Casos, BuscaComoOriginal, ::testing::ValuesIn(casos_busca),
@@ -614,6 +633,33 @@ const CasoColado casos_colados[] = {
 
 INSTANTIATE_TEST_SUITE_P(Casos, BuscaColada, ::testing::ValuesIn(casos_colados),
                          [](const ::testing::TestParamInfo<CasoColado>& i) { return std::string(i.param.nome); });
+
+// A pasted paragraph: far more words than the search first looks for one by
+// one, each of them in the customer's notes.
+TEST_F(BuscaCliente, APastedTextOfManyWordsIsSearchedWithoutAnError) {
+    QStringList palavras;
+    for (int i = 1; i <= 300; ++i) palavras << QString("n%1").arg(i, 3, 10, QChar('0'));
+    sementes::clifor({.id = 1, .nome = "Xavier Nunes", .observacoes = palavras.join(u' '), .fones = {"(11) 3000-0001"}});
+    TfSelCliFor j;
+    j.layout_recolhido();
+    teclado::ativa(&j);
+    j.ed_pesq->setFocus();
+    QStringList outra = palavras;
+    outra.last() = "n301";
+    for (const auto& [texto, nomes] : {std::pair{palavras.join(u' '), QStringList{"Xavier Nunes"}},
+                                       std::pair{outra.join(u' '), QStringList{}}}) {
+        SCOPED_TRACE(texto.right(4).toStdString());
+        // Back to the field, everything in it replaced by the paste.
+        j.ed_pesq->setFocus();
+        teclado::tecla(j.ed_pesq, Qt::Key_A, Qt::ControlModifier);
+        cola(j.ed_pesq, texto);
+        ASSERT_EQ(j.ed_pesq->text(), texto);
+        teclado::tecla(j.ed_pesq, Qt::Key_Return);
+        for (const auto& m : mensagens::registros()) ADD_FAILURE() << "message: " << m.texto.toStdString();
+        EXPECT_EQ(nomes_da_lista(j), nomes);
+        EXPECT_EQ(linhas_da_janela(j), linhas_da_busca_original(texto));
+    }
+}
 
 // ---- new-customer hand-off
 
