@@ -508,16 +508,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DuasAcoes>& i) { return std::string(i.param.nome); });
 
 namespace {
-struct AcaoAnterior {
+// A case's name and the station command it runs.
+struct AcaoNomeada {
     const char* nome;
-    const char* acao;  // what the first station did with the order
+    const char* acao;
 };
-void PrintTo(const AcaoAnterior& c, std::ostream* os) { *os << c.nome; }
+void PrintTo(const AcaoNomeada& c, std::ostream* os) { *os << c.nome; }
+std::string nome_da_acao(const ::testing::TestParamInfo<AcaoNomeada>& i) { return i.param.nome; }
 }  // namespace
 
 // The second station's board still shows the tile of an order the first
 // station has since finished or cancelled.
-class QuadroDesatualizado : public VariasEstacoes, public ::testing::WithParamInterface<AcaoAnterior> {};
+class QuadroDesatualizado : public VariasEstacoes, public ::testing::WithParamInterface<AcaoNomeada> {};
 
 TEST_P(QuadroDesatualizado, TheTileDoesNotReopenTheOrderTheClerkIsToldAndTheTileGoes) {
     estacao_local("Conferencia", 9);
@@ -558,21 +560,13 @@ TEST_P(QuadroDesatualizado, TheTileDoesNotReopenTheOrderTheClerkIsToldAndTheTile
 }
 
 INSTANTIATE_TEST_SUITE_P(VariasEstacoes, QuadroDesatualizado,
-                         ::testing::Values(AcaoAnterior{"FinishedOnTheOtherStation", "finaliza"},
-                                           AcaoAnterior{"CancelledOnTheOtherStation", "cancela Cliente desistiu"}),
-                         [](const ::testing::TestParamInfo<AcaoAnterior>& i) { return std::string(i.param.nome); });
-
-namespace {
-struct AcaoJanela {
-    const char* nome;
-    const char* acao;
-};
-void PrintTo(const AcaoJanela& c, std::ostream* os) { *os << c.nome; }
-}  // namespace
+                         ::testing::Values(AcaoNomeada{"FinishedOnTheOtherStation", "finaliza"},
+                                           AcaoNomeada{"CancelledOnTheOtherStation", "cancela Cliente desistiu"}),
+                         nome_da_acao);
 
 // Another program, a trigger or an import wrote the order's version with
 // digits finer than a millisecond.
-class VersaoSubmilissegundo : public VariasEstacoes, public ::testing::WithParamInterface<AcaoJanela> {};
+class VersaoSubmilissegundo : public VariasEstacoes, public ::testing::WithParamInterface<AcaoNomeada> {};
 
 TEST_P(VersaoSubmilissegundo, TheOrderIsStillStoredAndFinished) {
     estacao_local("Conferencia", 9);
@@ -601,8 +595,8 @@ TEST_P(VersaoSubmilissegundo, TheOrderIsStillStoredAndFinished) {
 }
 
 INSTANTIATE_TEST_SUITE_P(VariasEstacoes, VersaoSubmilissegundo,
-                         ::testing::Values(AcaoJanela{"Stored", "grava"}, AcaoJanela{"Finished", "finaliza"}),
-                         [](const ::testing::TestParamInfo<AcaoJanela>& i) { return std::string(i.param.nome); });
+                         ::testing::Values(AcaoNomeada{"Stored", "grava"}, AcaoNomeada{"Finished", "finaliza"}),
+                         nome_da_acao);
 
 namespace {
 struct LeituraFalha {
