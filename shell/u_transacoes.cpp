@@ -94,6 +94,14 @@ extern "C" ISC_STATUS ISC_EXPORT isc_attach_database(ISC_STATUS* status, short t
                                                      const ISC_SCHAR* bloco) {
     // The next definition after the program's own: the client library's.
     static const auto original = reinterpret_cast<fn_attach>(dlsym(RTLD_NEXT, "isc_attach_database"));
+    if (!original) {
+        // Only a program built without the client library gets here: fail
+        // the attach the way the library reports a missing engine.
+        status[0] = isc_arg_gds;
+        status[1] = isc_unavailable;
+        status[2] = isc_arg_end;
+        return status[1];
+    }
     const std::vector<ISC_SCHAR> parametros = com_espera_conexao(tamanho_bloco, bloco);
     if (parametros.size() > 32767) return original(status, tamanho_nome, nome, banco, tamanho_bloco, bloco);
     return original(status, tamanho_nome, nome, banco, static_cast<short>(parametros.size()), parametros.data());
