@@ -103,7 +103,9 @@ QString achados_da_palavra(int n) {
 // what is left, customer by customer. A text without a blank is a single
 // word, and its field-by-field match already is the answer; one with a
 // blank is then checked against the joined text itself, built exactly as
-// before, after the words.
+// before, after the words. A text with no word (blanks only, once in the
+// database's code page) has nothing to narrow by: it is checked against the
+// joined text of every customer, as before.
 QString sql_busca_clifor(int palavras, bool com_espaco) {
     // The patterns are cast so that a text longer than a short column is
     // not cut to the size the engine would give its parameter; a word's
@@ -113,10 +115,15 @@ QString sql_busca_clifor(int palavras, bool com_espaco) {
         "SELECT FIRST 30 SKIP 0 CF.ID_CLIFOR, COALESCE(CF.NM_CLIFOR, CF.NM_CLIFOR_PREF, '') AS NMAPCLIFOR, CCT.ID_TABPRECO, "
         "COALESCE((SELECT FIRST 1 SKIP 0 CFF.NR_TELEFONE FROM CLIFOR_FONE CFF WHERE (CFF.ID_CLIFOR = CF.ID_CLIFOR) "
         "ORDER BY CFF.ID_CLIFOR_FONE ASC),'') AS FONECLIFOR FROM ");
-    sql += achados_da_palavra(1);
-    if (palavras >= 2) sql += QStringLiteral("JOIN ") + achados_da_palavra(2) + QStringLiteral("ON A2.ID_CLIFOR = A1.ID_CLIFOR ");
+    if (palavras >= 1) {
+        sql += achados_da_palavra(1);
+        if (palavras >= 2)
+            sql += QStringLiteral("JOIN ") + achados_da_palavra(2) + QStringLiteral("ON A2.ID_CLIFOR = A1.ID_CLIFOR ");
+        sql += QStringLiteral("JOIN CLIFOR CF ON CF.ID_CLIFOR = A1.ID_CLIFOR ");
+    } else {
+        sql += QStringLiteral("CLIFOR CF ");
+    }
     sql += QStringLiteral(
-        "JOIN CLIFOR CF ON CF.ID_CLIFOR = A1.ID_CLIFOR "
         "JOIN CLIFOR_CLASS_TP CCT ON CF.ID_CLIFOR_CLASS_TP = CCT.ID_CLIFOR_CLASS_TP "
         "WHERE ((CF.OP_STATUS = 1) AND (CF.OP_CLI = 1))");
     QStringList outras;
@@ -132,7 +139,7 @@ QString sql_busca_clifor(int palavras, bool com_espaco) {
     // joined text is built only once the words are there.
     if (com_espaco && !resto.isEmpty())
         sql += QStringLiteral(" AND IIF(") + resto + QStringLiteral(", ") + texto_todo + QStringLiteral(", FALSE)");
-    else if (com_espaco)
+    else if (com_espaco || palavras == 0)
         sql += QStringLiteral(" AND ") + texto_todo;
     else if (!resto.isEmpty())
         sql += QStringLiteral(" AND ") + resto;
@@ -367,6 +374,8 @@ void TfSelCliFor::ed_pesqButtonClick() {
     QStringList padroes;
     for (const QString& p : palavras) padroes << padrao_like(p);
     const bool com_espaco = minusculo.contains(u' ');
+    // Without a word only the joined text is checked.
+    const bool texto_todo = com_espaco || padroes.isEmpty();
     // A word longer than any field matches no customer; nor does a text
     // longer than the statement takes, far beyond any customer's joined text.
     if (std::any_of(padroes.cbegin(), padroes.cend(), [](const QString& p) { return p.size() > 4100; }) ||
@@ -377,7 +386,7 @@ void TfSelCliFor::ed_pesqButtonClick() {
     dm->MySQL1.SQL(sql_busca_clifor(static_cast<int>(padroes.size()), com_espaco));
     for (int n = 1; n <= padroes.size(); ++n)
         for (int i = 1; i <= 5; ++i) dm->MySQL1.bind_texto(QStringLiteral("P%1_%2").arg(n).arg(i), padroes.at(n - 1));
-    if (com_espaco) dm->MySQL1.bind_texto("PESQ", padrao_like(minusculo));
+    if (texto_todo) dm->MySQL1.bind_texto("PESQ", padrao_like(minusculo));
     dm->MySQL1.Open();
 
     if (dm->MySQL1.eof()) {

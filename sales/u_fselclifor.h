@@ -110,6 +110,7 @@ escolha_clifor seleciona_clifor(QWidget* dono, const QString& titulo = QStringLi
 
 // The search statement for a text whose first `palavras` blank-free words
 // (longest first) are required field by field: parameters Pn_1 to Pn_5 are
-// each the LIKE pattern of word n and, for a text with a blank, PESQ the
-// pattern of the whole text (all lower-cased, with '\' as escape).
+// each the LIKE pattern of word n and, for a text with a blank or without
+// a word, PESQ the pattern of the whole text (all lower-cased, with '\' as
+// escape).
 QString sql_busca_clifor(int palavras, bool com_espaco);

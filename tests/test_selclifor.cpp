@@ -183,7 +183,9 @@ TEST_F(BuscaCliente, ShortOrBlankTextsCollapseTheDialog) {
     struct Caso {
         const char* texto;
         bool avisa;
-    } casos[] = {{"ab", true}, {"  ab  ", true}, {"x", true}, {"    ", false}, {"", false}};
+    } casos[] = {{"ab", true}, {"  ab  ", true}, {"x", true}, {"    ", false}, {"", false},
+                 // Counted as typed, though the code page turns U+02D8 into a blank.
+                 {"\u02D8\u02D8", true}, {" \u02D8 ", true}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto);
         TfSelCliFor j;
@@ -456,6 +458,8 @@ TEST_P(BuscaComoOriginal, SameRowsInTheSameOrder) {
     sementes::clifor({.id = 109, .nome = "Empório 100% Grão", .nome_pref = "Loja_Central",
                       .observacoes = "Pasta C:\\Notas\\Entregas, pasta azul", .fones = {"(61) 7777-1009"},
                       .emails = {"emporio_100@grao.com"}});
+    // Only a name and an e-mail: four blanks between them in the joined text.
+    sementes::clifor({.id = 110, .nome = "Vitor Braga", .id_classe = 2, .emails = {"vitor.braga@correio.org"}});
     // Never found, whatever matches: inactive, supplier only, class missing.
     sementes::clifor({.id = 106, .nome = "Rosa Inativa Quitanda", .op_status = 0, .fones = {"(11) 4444-1006"}});
     sementes::clifor({.id = 107, .nome = "Rosa Fornecedora Quitanda", .op_cli = 0, .op_for = 1});
@@ -555,6 +559,11 @@ const CasoBusca casos_busca[] = {
     {"BackslashInAWord", "c:\\notas\\entregas, pasta azul (61)", 1},
     {"EscapedWordsPastTheFirstTwo", "loja_central pasta c:\\notas\\entregas, pasta azul (61) 7777-1009 emporio_100@", 1},
     {"UnderscoreIsNoWildcardInAWord", "lojaxcentral pasta", 0},
+    // Characters the code page turns into blanks (U+02D8): a text of blanks
+    // only, matched against the runs of blanks empty fields leave.
+    {"OnlyCharactersTheCodePageTurnsIntoBlanks", "\u02D8\u02D8\u02D8", 30},
+    {"FoldedBlanksAroundATypedBlank", "\u02D8 \u02D8", 30},
+    {"FourFoldedBlanksOnlyBetweenNameAndEmail", "\u02D8\u02D8\u02D8\u02D8", 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Casos, BuscaComoOriginal, ::testing::ValuesIn(casos_busca),
@@ -629,6 +638,19 @@ const CasoColado casos_colados[] = {
     {"EmSpace", "maria", "\xE2\x80\x83", "joana", {"Maria"}},                    // U+2003
     {"FullWidthPercent", "100", "\xEF\xBC\x85", "", {"Mercado 100% Natural"}},   // U+FF05
     {"FullWidthUnderscore", "a", "\xEF\xBC\xBF", "b", {"Loja a_b Centro"}},      // U+FF3F
+    // Texts with no word left: only blanks (U+02D8 becomes one), or nothing
+    // at all (lone combining accents, U+0301, are dropped).
+    {"OnlyBlanksLeft", "", "\xCB\x98\xCB\x98\xCB\x98", "",
+     {"Joana Maria Reis", "Loja a_b Centro", "Loja axb Centro", "Mercado 100% Natural", "Mercado 1000 Natural",
+      "Silvana Reis"}},
+    {"FoldedBlanksAroundATypedBlank", "", "\xCB\x98", " \xCB\x98",
+     {"Joana Maria Reis", "Loja a_b Centro", "Loja axb Centro", "Mercado 100% Natural", "Mercado 1000 Natural",
+      "Silvana Reis"}},
+    {"FourBlanksLeft", "\xCB\x98", "\xCB\x98\xCB\x98", "\xCB\x98",
+     {"Loja a_b Centro", "Loja axb Centro", "Mercado 100% Natural", "Mercado 1000 Natural", "Silvana Reis"}},
+    {"NothingLeft", "", "\xCC\x81\xCC\x81\xCC\x81", "",
+     {"Joana Maria Reis", "Loja a_b Centro", "Loja axb Centro", "Maria", "Mercado 100% Natural", "Mercado 1000 Natural",
+      "Silvana Reis", "Ulisses Prado"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Casos, BuscaColada, ::testing::ValuesIn(casos_colados),
