@@ -12,6 +12,7 @@
 #include "sales/u_imprime_comanda.h"
 #include "shell/u_dm.h"
 #include "shell/u_funcoes.h"
+#include "shell/u_janelas.h"
 #include "shell/u_mensagens.h"
 #include "shell/u_visual.h"
 
@@ -442,6 +443,9 @@ void finaliza_pedven(TfPedVen* janela) {
         return;
     }
 
+    // The item field hides with its panel; when the order stays open the
+    // clerk's next scan goes back where it was.
+    const FocoGuardado foco(janela);
     mostra_paineis_pedven(janela, false);
     const int64_t vl_venda = le_centavos(janela->st_vl_totalll->text()).value_or(0);
     if (!executa_comanda(janela, vl_venda)) {

@@ -6,16 +6,20 @@
 #include <QWidget>
 #include <algorithm>
 
-JanelaDesabilitada::JanelaDesabilitada(QWidget* janela) : janela_(janela) {
-    if (!janela_) return;
-    foco_ = janela_->window()->focusWidget();
-    janela_->setEnabled(false);
+FocoGuardado::FocoGuardado(QWidget* janela) {
+    if (janela) foco_ = janela->window()->focusWidget();
+}
+
+FocoGuardado::~FocoGuardado() {
+    if (foco_) foco_->setFocus(Qt::OtherFocusReason);
+}
+
+JanelaDesabilitada::JanelaDesabilitada(QWidget* janela) : janela_(janela), foco_(janela) {
+    if (janela_) janela_->setEnabled(false);
 }
 
 JanelaDesabilitada::~JanelaDesabilitada() {
-    if (!janela_) return;
-    janela_->setEnabled(true);
-    if (foco_) foco_->setFocus(Qt::OtherFocusReason);
+    if (janela_) janela_->setEnabled(true);
 }
 
 namespace {

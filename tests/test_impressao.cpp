@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "platform/u_posprinter.h"
+#include "sales/u_comanda.h"
 #include "sales/u_fpedven.h"
 #include "sales/u_imprime_comanda.h"
 #include "shell/u_mensagens.h"
@@ -459,8 +460,16 @@ struct caso_scan_apos_impressao {
 
 void PrintTo(const caso_scan_apos_impressao& c, std::ostream* os) { *os << c.nome; }
 
-class ScanAposImpressao : public ImpressaoComanda, public ::testing::WithParamInterface<caso_scan_apos_impressao> {
+// The order window with the clerk's scanner: two products with bar codes.
+class ScanNoPedido : public ImpressaoComanda {
 protected:
+    void SetUp() override {
+        ImpressaoComanda::SetUp();
+        sementes::prodserv({.id = 7, .nome_s = "Suco de uva", .codigo_barras = "7891000000025"});
+        sementes::prodserv({.id = 8, .nome_s = "Queijo prato", .codigo_barras = "7891000000026"});
+        sementes::preco(7, 1, 730);
+        sementes::preco(8, 1, 1890);
+    }
     // A scanner types into whatever has the keyboard: the focused field, or
     // the window itself when no field has it.
     static void escaneia(QWidget* janela, const QString& codigo) {
@@ -476,12 +485,10 @@ protected:
     }
 };
 
+class ScanAposImpressao : public ScanNoPedido, public ::testing::WithParamInterface<caso_scan_apos_impressao> {};
+
 TEST_P(ScanAposImpressao, TheCodeScannedAfterCtrlPIsAdded) {
     const caso_scan_apos_impressao& c = GetParam();
-    sementes::prodserv({.id = 7, .nome_s = "Suco de uva", .codigo_barras = "7891000000025"});
-    sementes::prodserv({.id = 8, .nome_s = "Queijo prato", .codigo_barras = "7891000000026"});
-    sementes::preco(7, 1, 730);
-    sementes::preco(8, 1, 1890);
     const int id = pedido_entrega();
     const QString porta = QByteArray(c.porta) == "arquivo" ? porta_arquivo() : dir_->filePath("sem_pasta/x.prn");
     grava_ini("PosPrinter", "Porta", porta);
@@ -522,4 +529,92 @@ INSTANTIATE_TEST_SUITE_P(
                       caso_scan_apos_impressao{"porta_que_falha", "sem_pasta", true, "ERRO AO ATIVAR IMPRESSORA"},
                       caso_scan_apos_impressao{"impressora_nao_configurada", "arquivo", false,
                                                "ERRO! Impressora não configurada"}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+// ---- the clerk's next scan after a finish that did not happen ----------------
+
+struct caso_scan_apos_finalizacao {
+    const char* nome;
+    // Paid in cash and "Finalizar" clicked, the receipts' write then refused
+    // by the database; otherwise Esc in both dialogs.
+    bool paga;
+    const char* caixa;  // the start of the error box's text; empty when none
+};
+
+void PrintTo(const caso_scan_apos_finalizacao& c, std::ostream* os) { *os << c.nome; }
+
+class ScanAposFinalizacao : public ScanNoPedido, public ::testing::WithParamInterface<caso_scan_apos_finalizacao> {};
+
+TEST_P(ScanAposFinalizacao, TheCodeScannedAfterF8IsAddedWhileTheOrderStaysOpen) {
+    const caso_scan_apos_finalizacao& c = GetParam();
+    const int id = pedido_entrega();
+    if (c.paga) {
+        sql("CREATE EXCEPTION E_RECEBTO_RECUSADO 'recebimento recusado'");
+        sql("CREATE TRIGGER TG_RECEBTO_RECUSADO FOR PEDVEN_RECEBTO BEFORE UPDATE AS BEGIN "
+            "EXCEPTION E_RECEBTO_RECUSADO; END");
+    }
+
+    int primeiro = -1, segundo = -1;
+    bool comanda_aberta = false, aberto = false;
+    std::string foco;
+    QString texto_campo;
+    mensagens::fila_modal([&](QDialog* d) {
+        auto* j = static_cast<TfPedVen*>(d);
+        teclado::ativa(j);
+        QTest::mouseClick(j->ed_inc, Qt::LeftButton);
+        escaneia(j, "7891000000025");
+        primeiro = quantidade(j, 7);
+
+        mensagens::fila_modal([&](QDialog* f) {
+            auto* cm = static_cast<TfComanda*>(f);
+            comanda_aberta = cm->windowTitle() == "FINALIZAR VENDA";
+            cm->FormActivate();
+            if (c.paga)
+                cm->btn_Confirmar->click();
+            else
+                teclado::tecla(cm, Qt::Key_Escape);
+            return cm->result();
+        });
+        // The payment dialog the finishing dialog opens by itself.
+        mensagens::fila_modal([&](QDialog* p) {
+            if (c.paga) {
+                teclado::tecla(p, Qt::Key_D);  // Dinheiro, the amount still to pay proposed
+                teclado::tecla(p, Qt::Key_Return);
+            } else {
+                teclado::tecla(p, Qt::Key_Escape);
+            }
+            return p->result();
+        });
+        teclado::tecla(QApplication::focusWidget() ? QApplication::focusWidget() : j, Qt::Key_F8);
+        aberto = j->isVisible();
+
+        // No click: the scanner goes on where the clerk left off.
+        escaneia(j, "7891000000026");
+        segundo = quantidade(j, 8);
+        foco = QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string();
+        texto_campo = j->ed_inc->text();
+        return int(QDialog::Rejected);
+    });
+    abre_pedven(nullptr, id, 1, 1, 0, 1, 1);
+
+    EXPECT_TRUE(comanda_aberta);
+    EXPECT_TRUE(aberto);
+    EXPECT_EQ(primeiro, 1);
+    EXPECT_EQ(segundo, 1);
+    EXPECT_EQ(foco, "ed_inc");
+    EXPECT_EQ(texto_campo, QString());
+    if (*c.caixa) {
+        ASSERT_EQ(mensagens::registros().size(), 1u);
+        EXPECT_TRUE(mensagens::registros().front().texto.startsWith(QString::fromUtf8(c.caixa)))
+            << mensagens::registros().front().texto.toStdString();
+    } else {
+        EXPECT_TRUE(mensagens::registros().empty());
+    }
+    EXPECT_EQ(valor(QStringLiteral("SELECT OP_STATUS_ATEND FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id)).toInt(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ScanAposFinalizacao,
+    ::testing::Values(caso_scan_apos_finalizacao{"desistida_com_esc", false, ""},
+                      caso_scan_apos_finalizacao{"gravacao_recusada", true, "Erro ao finalizar venda: \r"}),
     [](const auto& info) { return std::string(info.param.nome); });
