@@ -17,6 +17,7 @@
 #include "shell/u_funcoes.h"
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
+#include "shell/u_transacoes.h"
 #include "shell/u_web.h"
 #include "sync/u_refresha_dia.h"
 
@@ -282,6 +283,49 @@ retorno_pedido le_retorno_pedido(const json_web& el, QString& quem) {
         if (f) r.filhos.push_back(*f);
     }
     return r;
+}
+
+// Writes back one element of the upload answer: the order's web id and, when
+// the order is still as it was sent (its last change compared as the
+// database's text of it, at the column's own precision), the end of its
+// mark; then its items' and receipts' web ids. All of it is one unit of
+// work, committed once: an order never loses its mark while a child's web id
+// is still missing.
+void grava_retorno_pedido(const retorno_pedido& lido, const QString& dt_update_enviado) {
+    for (int vez = 0;; ++vez) {
+        try {
+            TTransacao transacao(dm);
+            TConsulta& u = dm->MySQL2;
+            u.Close();
+            u.SQL("UPDATE PEDVEN SET ID_PEDVEN_WPK = :IDPVW, OP_CHANGED_L = IIF(CAST(DT_UPDATE AS VARCHAR(32)) = "
+                  ":DTUPD, 0, OP_CHANGED_L) WHERE (ID_PEDVEN_L = :IDPVL);");
+            u.bind_int("IDPVW", lido.id_w);
+            u.bind_texto("DTUPD", dt_update_enviado);
+            u.bind_int("IDPVL", lido.id_l);
+            u.ExecSQL();
+            u.Close();
+            for (const retorno_filho& filho : lido.filhos) {
+                u.SQL(filho.item
+                          ? "UPDATE PEDVEN_PRODSERV SET ID_PEDVEN_PRODSERV_WPK = :IDW WHERE ID_PEDVEN_PRODSERV_L = "
+                            ":IDL AND ID_PEDVEN_L = :IDPVL;"
+                          : "UPDATE PEDVEN_RECEBTO SET ID_PEDVEN_RECEBTO_WPK = :IDW WHERE ID_PEDVEN_RECEBTO_L = :IDL "
+                            "AND ID_PEDVEN_L = :IDPVL;");
+                u.bind_int("IDW", filho.id_w);
+                u.bind_int("IDL", filho.id_l);
+                u.bind_int("IDPVL", lido.id_l);
+                u.ExecSQL();
+                u.Close();
+            }
+            transacao.commit();
+            return;
+        } catch (const ErroBanco& e) {
+            // A row of the order that another station (writing back the
+            // same answer) changed and committed while this transaction
+            // waited for it: the transaction is undone, so the order is
+            // written once more, whole, on the committed rows.
+            if (vez > 0 || !eh_conflito_atualizacao(QString::fromUtf8(e.what()))) throw;
+        }
+    }
 }
 
 }  // namespace
@@ -644,28 +688,15 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
                 // by mistake must not take another order's web id or mark.
                 const auto enviado = enviados.constFind(static_cast<int>(lido->id_l));
                 if (enviado == enviados.constEnd()) continue;
-                TConsulta& u = dm->MySQL2;
-                u.Close();
-                u.SQL("UPDATE PEDVEN SET ID_PEDVEN_WPK = :IDPVW, OP_CHANGED_L = IIF(CAST(DT_UPDATE AS VARCHAR(32)) = "
-                      ":DTUPD, 0, OP_CHANGED_L) WHERE (ID_PEDVEN_L = :IDPVL);");
-                u.bind_int("IDPVW", lido->id_w);
-                u.bind_texto("DTUPD", enviado.value());
-                u.bind_int("IDPVL", lido->id_l);
-                u.ExecSQL();
-                u.Commit();
-                u.Close();
-                for (const retorno_filho& filho : lido->filhos) {
-                    u.SQL(filho.item
-                              ? "UPDATE PEDVEN_PRODSERV SET ID_PEDVEN_PRODSERV_WPK = :IDW WHERE ID_PEDVEN_PRODSERV_L = "
-                                ":IDL AND ID_PEDVEN_L = :IDPVL;"
-                              : "UPDATE PEDVEN_RECEBTO SET ID_PEDVEN_RECEBTO_WPK = :IDW WHERE ID_PEDVEN_RECEBTO_L = :IDL "
-                                "AND ID_PEDVEN_L = :IDPVL;");
-                    u.bind_int("IDW", filho.id_w);
-                    u.bind_int("IDL", filho.id_l);
-                    u.bind_int("IDPVL", lido->id_l);
-                    u.ExecSQL();
-                    u.Commit();
-                    u.Close();
+                // A write the database refuses fails this order alone: none
+                // of it was written, so it keeps its mark and goes up whole
+                // with the next run.
+                try {
+                    grava_retorno_pedido(*lido, enviado.value());
+                } catch (const std::exception& e) {
+                    erro_sync = true;
+                    adiciona_log_sync(QStringLiteral("ERRO [") + dt_movimento + QStringLiteral("]: PEDVEN: ") + quem +
+                                      QStringLiteral(": ") + QString::fromUtf8(e.what()));
                 }
             }
         }

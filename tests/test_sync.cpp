@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -627,6 +628,79 @@ INSTANTIATE_TEST_SUITE_P(
         CasoElementoRuim{"ElementNotAList", [](int, int, int) { return ojson("pedido"); },
                          "elemento 1: posição 0: "}),
     [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(SyncUpload, AWriteRefusedHalfWayThroughAnOrderLeavesThatOrderWhollyForTheNextUpload) {
+    // Items and receipts numbered apart from the orders: every id below
+    // differs from every other, whatever table it names.
+    sql("ALTER TABLE PEDVEN_PRODSERV ALTER ID_PEDVEN_PRODSERV_L RESTART WITH 300");
+    sql("ALTER TABLE PEDVEN_RECEBTO ALTER ID_PEDVEN_RECEBTO_L RESTART WITH 600");
+    const int p1 = pedido_mudado("2026-03-02");
+    const int p2 = pedido_mudado("2026-03-02");
+    const int p3 = pedido_mudado("2026-03-02");
+    const int item1 = sementes::pedven_item(p1, {1, 2, 550, 100});
+    const int item2 = sementes::pedven_item(p2, {2, 1, 400, 0});
+    const int pago2 = sementes::pedven_recebto(p2, 0, 1, 1000);
+    const int troco2 = sementes::pedven_recebto(p2, 1, 1, -600);
+    ASSERT_EQ((std::set<int>{p1, p2, p3, item1, item2, pago2, troco2}).size(), 7u);
+
+    // The database refuses the last write of the second order: its change
+    // receipt's web id, after the order and its other rows were written.
+    sql("CREATE EXCEPTION E_FALHA_TESTE 'recebimento recusado'");
+    sql(QString("CREATE TRIGGER TG_FALHA_RECEBTO FOR PEDVEN_RECEBTO BEFORE UPDATE AS BEGIN "
+                "IF (NEW.ID_PEDVEN_RECEBTO_L = %1) THEN EXCEPTION E_FALHA_TESTE; END")
+            .arg(troco2));
+    const auto resposta = [&] {
+        return ojson::array({ojson::array({p1, 80001, ojson::array({ojson::array({"PS", item1, 0, 90001})})}),
+                             ojson::array({p2, 80002, ojson::array({ojson::array({"PS", item2, 0, 90002}),
+                                                                    ojson::array({"RC", pago2, 0, 90003}),
+                                                                    ojson::array({"RC", troco2, 0, 90004})})}),
+                             ojson::array({p3, 80005})});
+    };
+    web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 0}, {"PEDVEN", resposta()}}}));
+    ds_logproc = "inicio";
+    EXPECT_FALSE(refresha_dia_l2w(10, "KEYU", "2026-03-02", "", "", 0));
+    EXPECT_TRUE(erro_sync);
+    ASSERT_EQ(linhas_log().size(), 2) << ds_logproc.toStdString();
+    const QString linha = linhas_log().last();
+    EXPECT_TRUE(linha.startsWith(QString("ERRO [2026-03-02]: PEDVEN: pedido %1: ").arg(p2))) << linha.toStdString();
+    EXPECT_TRUE(linha.contains("recebimento recusado")) << linha.toStdString();
+
+    // The orders around it got their ids.
+    EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", p1), 80001);
+    EXPECT_EQ(marcado(p1), 0);
+    EXPECT_EQ(wpk("PEDVEN_PRODSERV", "ID_PEDVEN_PRODSERV", item1), 90001);
+    EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", p3), 80005);
+    EXPECT_EQ(marcado(p3), 0);
+    // Nothing of the second order, which stays marked for the next upload.
+    EXPECT_EQ(marcado(p2), 1);
+    EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", p2), 0);
+    EXPECT_EQ(wpk("PEDVEN_PRODSERV", "ID_PEDVEN_PRODSERV", item2), 0);
+    EXPECT_EQ(wpk("PEDVEN_RECEBTO", "ID_PEDVEN_RECEBTO", pago2), 0);
+    EXPECT_EQ(wpk("PEDVEN_RECEBTO", "ID_PEDVEN_RECEBTO", troco2), 0);
+
+    // With the database accepting it again, the next upload of the day sends
+    // that order alone, with its item and receipts, and writes it whole.
+    sql("DROP TRIGGER TG_FALHA_RECEBTO");
+    erro_sync = false;
+    web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 0}, {"PEDVEN", ojson::array({resposta()[1]})}}}));
+    EXPECT_TRUE(refresha_dia_l2w(10, "KEYU", "2026-03-02", "", "", 0)) << ds_logproc.toStdString();
+    const ojson reenvio = web->ultimo(UPLOAD).json();
+    ASSERT_EQ(reenvio["PEDVEN"].size(), 1u);
+    EXPECT_EQ(reenvio["PEDVEN"][0]["ID_PEDVEN_L"], p2);
+    EXPECT_EQ(reenvio["PEDVEN"][0]["ID_PEDVEN_WPK"], 0);
+    ASSERT_EQ(reenvio["PEDVEN"][0]["PRODSERVS"].size(), 1u);
+    EXPECT_EQ(reenvio["PEDVEN"][0]["PRODSERVS"][0]["ID_PEDVEN_PRODSERV_L"], item2);
+    EXPECT_EQ(reenvio["PEDVEN"][0]["PRODSERVS"][0]["ID_PEDVEN_PRODSERV_WPK"], 0);
+    ASSERT_EQ(reenvio["PEDVEN"][0]["RECEBTOS"].size(), 2u);
+    EXPECT_EQ(reenvio["PEDVEN"][0]["RECEBTOS"][0]["ID_PEDVEN_RECEBTO_WPK"], 0);
+    EXPECT_EQ(reenvio["PEDVEN"][0]["RECEBTOS"][1]["ID_PEDVEN_RECEBTO_L"], troco2);
+    EXPECT_EQ(reenvio["PEDVEN"][0]["RECEBTOS"][1]["ID_PEDVEN_RECEBTO_WPK"], 0);
+    EXPECT_EQ(marcado(p2), 0);
+    EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", p2), 80002);
+    EXPECT_EQ(wpk("PEDVEN_PRODSERV", "ID_PEDVEN_PRODSERV", item2), 90002);
+    EXPECT_EQ(wpk("PEDVEN_RECEBTO", "ID_PEDVEN_RECEBTO", pago2), 90003);
+    EXPECT_EQ(wpk("PEDVEN_RECEBTO", "ID_PEDVEN_RECEBTO", troco2), 90004);
+}
 
 // ---- end of a run --------------------------------------------------------------------
 
