@@ -695,8 +695,13 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
                     grava_retorno_pedido(*lido, enviado.value());
                 } catch (const std::exception& e) {
                     erro_sync = true;
+                    const QString texto = QString::fromUtf8(e.what());
                     adiciona_log_sync(QStringLiteral("ERRO [") + dt_movimento + QStringLiteral("]: PEDVEN: ") + quem +
-                                      QStringLiteral(": ") + QString::fromUtf8(e.what()));
+                                      QStringLiteral(": ") + texto);
+                    // A server lost or out of reach fails every order after
+                    // this one too (each waiting on the connection): they
+                    // keep their marks for the next run without trying.
+                    if (!frase_falha_servidor(texto).isEmpty()) break;
                 }
             }
         }
