@@ -217,6 +217,17 @@ protected:
         ASSERT_EQ(b.inicia(escreve_ini("Caixa2", 4)), "PRONTA");
     }
 
+    // This process's main window with the seeded user's e-mail and password
+    // typed into the sign-in screen, not yet confirmed.
+    void digita_credenciais() {
+        janela = std::make_unique<TfMMenu>();
+        teclado::ativa(janela.get());
+        janela->ed_DS_EMAIL->setFocus();
+        digita(janela->ed_DS_EMAIL, "ana@loja.com");
+        janela->ed_DS_SENHA->setFocus();
+        digita(janela->ed_DS_SENHA, "Certa1");
+    }
+
     void mesma_venda(const char* primeira, const char* segunda);
 
     // The order's version and status as an order window reads them.
@@ -1031,13 +1042,7 @@ QString ultimo_erro() {
 TEST_F(VariasEstacoes, AServerThatTakesTheConnectionAndNeverAnswersGetsTheClerkItsMessageWithinSeconds) {
     estacao_local("Caixa1", 3);
     semeia();
-    janela = std::make_unique<TfMMenu>();
-    teclado::ativa(janela.get());
-
-    janela->ed_DS_EMAIL->setFocus();
-    digita(janela->ed_DS_EMAIL, "ana@loja.com");
-    janela->ed_DS_SENHA->setFocus();
-    digita(janela->ed_DS_SENHA, "Certa1");
+    digita_credenciais();
     // The server stops answering before the clerk presses Enter.
     OuvinteLoopback mudo(OuvinteLoopback::Modo::cala);
     ASSERT_GT(mudo.porta(), 0);
@@ -1135,12 +1140,7 @@ TEST_F(VariasEstacoes, F5OffLineShowsTheSalesAnotherStationStoredOnTheBoardAndIn
     VariavelAmbiente off_line("ZIRMO_URL_WS", url_ws_loopback(porta_fechada()));
     estacao_local("Caixa2", 4);
     semeia();
-    janela = std::make_unique<TfMMenu>();
-    teclado::ativa(janela.get());
-    janela->ed_DS_EMAIL->setFocus();
-    digita(janela->ed_DS_EMAIL, "ana@loja.com");
-    janela->ed_DS_SENHA->setFocus();
-    digita(janela->ed_DS_SENHA, "Certa1");
+    digita_credenciais();
     tecla(janela->ed_DS_SENHA, Qt::Key_Return);
     ASSERT_EQ(estado_app, 2) << janela->lbl_msg->text().toStdString();
     ASSERT_TRUE(ar_blocos_ent.empty());
