@@ -217,6 +217,15 @@ protected:
         ASSERT_EQ(b.inicia(escreve_ini("Caixa2", 4)), "PRONTA");
     }
 
+    // One pending order of one item (a "Pão de queijo"), seeded before the
+    // stations open it.
+    int pedido_de_um_item() {
+        sementes::pedido p;
+        const int id = sementes::pedven(p);
+        sementes::pedven_item(id, {.id_prodserv = 2, .qt = 1, .vl_unitario = 400});
+        return id;
+    }
+
     // This process's main window with the seeded user's e-mail and password
     // typed into the sign-in screen, not yet confirmed.
     void digita_credenciais() {
@@ -356,9 +365,7 @@ TEST_F(VariasEstacoes, EveryTransactionReadsCommittedAndWaitsForALockOnlyABounde
 TEST_F(VariasEstacoes, AnOrderHeldByAnotherStationFailsTheStoreInSecondsAndKeepsWhatWasTyped) {
     estacao_local("Caixa1", 3);
     semeia();
-    sementes::pedido p;
-    const int id = sementes::pedven(p);
-    sementes::pedven_item(id, {.id_prodserv = 2, .qt = 1, .vl_unitario = 400});
+    const int id = pedido_de_um_item();
 
     // Another station in the middle of its own write to the same order.
     Tdm outra;
@@ -449,9 +456,7 @@ TEST_F(VariasEstacoes, TwoStationsStoreFinishAndCancelAtOnceAndSeeEachOthersOrde
 void VariasEstacoes::mesma_venda(const char* primeira, const char* segunda) {
     estacao_local("Conferencia", 9);
     semeia();
-    sementes::pedido p;
-    const int id = sementes::pedven(p);
-    sementes::pedven_item(id, {.id_prodserv = 2, .qt = 1, .vl_unitario = 400});
+    const int id = pedido_de_um_item();
     duas_estacoes();
 
     // The tile opened on both stations, a different product typed on each.
@@ -535,9 +540,7 @@ class QuadroDesatualizado : public VariasEstacoes, public ::testing::WithParamIn
 TEST_P(QuadroDesatualizado, TheTileDoesNotReopenTheOrderTheClerkIsToldAndTheTileGoes) {
     estacao_local("Conferencia", 9);
     semeia();
-    sementes::pedido p;
-    const int id = sementes::pedven(p);
-    sementes::pedven_item(id, {.id_prodserv = 2, .qt = 1, .vl_unitario = 400});
+    const int id = pedido_de_um_item();
     duas_estacoes();
     ASSERT_EQ(ids(b.pede("quadros")), std::set<int>{id});
 
@@ -582,9 +585,7 @@ class VersaoSubmilissegundo : public VariasEstacoes, public ::testing::WithParam
 TEST_P(VersaoSubmilissegundo, TheOrderIsStillStoredAndFinished) {
     estacao_local("Conferencia", 9);
     semeia();
-    sementes::pedido p;
-    const int id = sementes::pedven(p);
-    sementes::pedven_item(id, {.id_prodserv = 2, .qt = 1, .vl_unitario = 400});
+    const int id = pedido_de_um_item();
     sementes::executa("UPDATE PEDVEN SET DT_UPDATE = CAST('2026-03-02 11:30:00.1234' AS TIMESTAMP) "
                       "WHERE ID_PEDVEN_L = ?",
                       {id});
@@ -904,9 +905,7 @@ TEST_F(VariasEstacoes, BothStationsSynchronisingAtOnceLoseNothingAndKeepTheirOwn
 TEST_F(VariasEstacoes, TheServerGoingAwayMidSaleOrFinishKeepsTheOrderAndWorksAgainWhenItIsBack) {
     estacao_local("Caixa1", 3);
     semeia();
-    sementes::pedido p;
-    const int id = sementes::pedven(p);
-    sementes::pedven_item(id, {.id_prodserv = 2, .qt = 1, .vl_unitario = 400});
+    const int id = pedido_de_um_item();
 
     QString msg_gravar, msg_finalizar, erro_caixa;
     int itens_gravar = 0, itens_finalizar = 0;
