@@ -15,6 +15,7 @@
 #include <vector>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -483,6 +484,35 @@ protected:
             if (it.id_prodserv == id_prodserv && !it.excluido) return it.qt_venda;
         return 0;
     }
+
+    // What the window showed around the clerk's two scans.
+    struct dois_scans {
+        int primeiro = -1;  // quantity of the first code after its scan
+        int segundo = -1;   // quantity of the second code after its scan
+        QString foco;       // the focused field's name after the second scan
+        QString texto_campo;
+    };
+    // Opens the order, clicks the item field and scans 7891000000025; runs
+    // `entre` (what the clerk does next, by keys); then scans 7891000000026
+    // without a click, as a scanner goes on where the clerk left off.
+    static dois_scans escaneia_antes_e_depois(int id, const std::function<void(TfPedVen*)>& entre) {
+        dois_scans r;
+        mensagens::fila_modal([&](QDialog* d) {
+            auto* j = static_cast<TfPedVen*>(d);
+            teclado::ativa(j);
+            QTest::mouseClick(j->ed_inc, Qt::LeftButton);
+            escaneia(j, "7891000000025");
+            r.primeiro = quantidade(j, 7);
+            entre(j);
+            escaneia(j, "7891000000026");
+            r.segundo = quantidade(j, 8);
+            r.foco = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            r.texto_campo = j->ed_inc->text();
+            return int(QDialog::Rejected);
+        });
+        abre_pedven(nullptr, id, 1, 1, 0, 1, 1);
+        return r;
+    }
 };
 
 class ScanAposImpressao : public ScanNoPedido, public ::testing::WithParamInterface<caso_scan_apos_impressao> {};
@@ -495,31 +525,18 @@ TEST_P(ScanAposImpressao, TheCodeScannedAfterCtrlPIsAdded) {
     if (c.modelo) grava_ini_int("PosPrinter", "Modelo", 1);
     grava_ini_int("PosPrinter", "PaginaDeCodigo", 2);
 
-    int primeiro = -1, segundo = -1;
-    QString msg, foco, texto_campo;
-    mensagens::fila_modal([&](QDialog* d) {
-        auto* j = static_cast<TfPedVen*>(d);
-        teclado::ativa(j);
-        QTest::mouseClick(j->ed_inc, Qt::LeftButton);
-        escaneia(j, "7891000000025");
-        primeiro = quantidade(j, 7);
+    QString msg;
+    const dois_scans r = escaneia_antes_e_depois(id, [&](TfPedVen* j) {
         teclado::tecla(QApplication::focusWidget() ? QApplication::focusWidget() : j, Qt::Key_P, Qt::ControlModifier);
         msg = j->lbl_msg->isHidden() ? QString() : j->lbl_msg->text();
-        // No click: the scanner goes on where the clerk left off.
-        escaneia(j, "7891000000026");
-        segundo = quantidade(j, 8);
-        foco = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
-        texto_campo = j->ed_inc->text();
-        return int(QDialog::Rejected);
     });
-    abre_pedven(nullptr, id, 1, 1, 0, 1, 1);
 
-    EXPECT_EQ(primeiro, 1);
+    EXPECT_EQ(r.primeiro, 1);
     EXPECT_EQ(msg, QString::fromUtf8(c.msg));
     EXPECT_EQ(le_arquivo(porta).isEmpty(), *c.msg != 0) << "the ticket reaches the port only when it prints";
-    EXPECT_EQ(segundo, 1);
-    EXPECT_EQ(foco, "ed_inc");
-    EXPECT_EQ(texto_campo, QString());
+    EXPECT_EQ(r.segundo, 1);
+    EXPECT_EQ(r.foco, "ed_inc");
+    EXPECT_EQ(r.texto_campo, QString());
     EXPECT_TRUE(mensagens::registros().empty());
 }
 
@@ -554,17 +571,8 @@ TEST_P(ScanAposFinalizacao, TheCodeScannedAfterF8IsAddedWhileTheOrderStaysOpen) 
             "EXCEPTION E_RECEBTO_RECUSADO; END");
     }
 
-    int primeiro = -1, segundo = -1;
     bool comanda_aberta = false, aberto = false;
-    std::string foco;
-    QString texto_campo;
-    mensagens::fila_modal([&](QDialog* d) {
-        auto* j = static_cast<TfPedVen*>(d);
-        teclado::ativa(j);
-        QTest::mouseClick(j->ed_inc, Qt::LeftButton);
-        escaneia(j, "7891000000025");
-        primeiro = quantidade(j, 7);
-
+    const dois_scans r = escaneia_antes_e_depois(id, [&](TfPedVen* j) {
         mensagens::fila_modal([&](QDialog* f) {
             auto* cm = static_cast<TfComanda*>(f);
             comanda_aberta = cm->windowTitle() == "FINALIZAR VENDA";
@@ -587,22 +595,14 @@ TEST_P(ScanAposFinalizacao, TheCodeScannedAfterF8IsAddedWhileTheOrderStaysOpen) 
         });
         teclado::tecla(QApplication::focusWidget() ? QApplication::focusWidget() : j, Qt::Key_F8);
         aberto = j->isVisible();
-
-        // No click: the scanner goes on where the clerk left off.
-        escaneia(j, "7891000000026");
-        segundo = quantidade(j, 8);
-        foco = QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string();
-        texto_campo = j->ed_inc->text();
-        return int(QDialog::Rejected);
     });
-    abre_pedven(nullptr, id, 1, 1, 0, 1, 1);
 
     EXPECT_TRUE(comanda_aberta);
     EXPECT_TRUE(aberto);
-    EXPECT_EQ(primeiro, 1);
-    EXPECT_EQ(segundo, 1);
-    EXPECT_EQ(foco, "ed_inc");
-    EXPECT_EQ(texto_campo, QString());
+    EXPECT_EQ(r.primeiro, 1);
+    EXPECT_EQ(r.segundo, 1);
+    EXPECT_EQ(r.foco, "ed_inc");
+    EXPECT_EQ(r.texto_campo, QString());
     if (*c.caixa) {
         ASSERT_EQ(mensagens::registros().size(), 1u);
         EXPECT_TRUE(mensagens::registros().front().texto.startsWith(QString::fromUtf8(c.caixa)))

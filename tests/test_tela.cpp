@@ -216,6 +216,17 @@ protected:
         id_usuario_logado = 0;
         BaseTeste::TearDown();
     }
+    // The next window shown modally has its icon checked against `indice`,
+    // is noted in `vistas` by class, and is closed.
+    void espera(int indice) {
+        mensagens::fila_modal([this, indice](QDialog* d) {
+            const std::string classe = d->metaObject()->className();
+            confere_imagem(d->windowIcon(), indice, classe);
+            vistas[classe] = indice;
+            return int(QDialog::Rejected);
+        });
+    }
+    std::map<std::string, int> vistas;
 };
 
 TEST_F(Figuras, MainWindowMenusAndButtons) {
@@ -235,15 +246,6 @@ TEST_F(Figuras, MainWindowMenusAndButtons) {
 TEST_F(Figuras, WindowsOpenedFromTheMainWindowCarryTheirIcons) {
     sql("INSERT INTO USUARIO (ID_USUARIO_UNIDADE, DS_EMAIL, NM_USUARIO, OP_STATUS) VALUES (5, 'ana@loja.com', 'Ana', 1)");
     TfMMenu j;
-    std::map<std::string, int> vistas;
-    auto espera = [&](int indice) {
-        mensagens::fila_modal([&, indice](QDialog* d) {
-            const std::string classe = d->metaObject()->className();
-            confere_imagem(d->windowIcon(), indice, classe);
-            vistas[classe] = indice;
-            return int(QDialog::Rejected);
-        });
-    };
     espera(120);
     j.findChild<QAction*>("mnu_stt_hlp_abo")->trigger();
     espera(15);
@@ -264,15 +266,6 @@ TEST_F(Figuras, TheOrderWindowsItemDialogsCarryTheirIcons) {
     sementes::preco(21, 1, 700);
     TfPedVen j(nullptr);
     carrega_pedido(j, {.id_tabpreco = 1});
-    std::map<std::string, int> vistas;
-    auto espera = [&](int indice) {
-        mensagens::fila_modal([&, indice](QDialog* d) {
-            const std::string classe = d->metaObject()->className();
-            confere_imagem(d->windowIcon(), indice, classe);
-            vistas[classe] = indice;
-            return int(QDialog::Rejected);
-        });
-    };
     espera(130);
     j.ed_inc->setText("Pastel");
     j.ed_incButtonClick();
