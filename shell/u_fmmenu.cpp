@@ -809,7 +809,8 @@ bool TfMMenu::mm_refreshaWeb() {
 
     prepara_sync(this);
 
-    if (!erro_sync && !ar_sync_paths.empty()) {
+    // Upload days that were waiting run also after a failed planning.
+    if (!ar_sync_paths.empty()) {
         StatusBar1->define_largura(4, 0);
         StatusBar1->define_largura(5, 180);
         pos_progresso = 0;

@@ -25,6 +25,7 @@ std::vector<dados_dayarrd> ar_sync_paths;
 QDateTime dt_inicio_sync;
 bool erro_sync = false;
 bool erro_refresh_sync = false;
+bool erro_upload_sync = false;
 bool atualiza_versao = false;
 datainfo info_unidade;
 QString ds_logproc;
@@ -45,8 +46,37 @@ int qt_especs = 0;
 int qt_colabs = 0;
 bool sync_em_curso = false;
 
+namespace {
+
+// Control characters and line or paragraph separators become blanks.
+QString uma_linha(QString texto) {
+    for (QChar& c : texto) {
+        const QChar::Category k = c.category();
+        if (k == QChar::Other_Control || k == QChar::Separator_Line || k == QChar::Separator_Paragraph) c = u' ';
+    }
+    return texto;
+}
+
+}  // namespace
+
+QString texto_externo_log(const QString& texto) { return uma_linha(texto.left(MAX_TEXTO_EXTERNO_LOG)); }
+
+std::string mensagem_log(const std::exception& e) {
+    // The JSON library's own messages are English and name neither the
+    // member nor the position: the clerk's log gets a sentence of ours (the
+    // callers' prefixes name the member).
+    if (const auto* j = dynamic_cast<const json_web::exception*>(&e)) {
+        if (dynamic_cast<const json_web::type_error*>(j)) return "valor de tipo inesperado";
+        if (dynamic_cast<const json_web::out_of_range*>(j)) return "posição ou membro ausente";
+        return "valor em formato inesperado";
+    }
+    return e.what();
+}
+
 void adiciona_log_sync(const QString& linha) {
-    ds_logproc += QStringLiteral("\r") + linha;
+    // One event, one line: a line break or a NUL that came with a message
+    // must not forge lines of its own, nor reach the stored log.
+    ds_logproc += QStringLiteral("\r") + uma_linha(linha.left(MAX_LINHA_LOG));
 }
 
 namespace {
@@ -98,19 +128,37 @@ namespace {
 
 QDate data_web_ou_erro(const QString& texto) {
     const QDate d = le_data_web(texto.trimmed());
-    if (!d.isValid()) throw std::runtime_error("'" + texto.toStdString() + "' não é uma data válida");
+    if (!d.isValid()) throw std::runtime_error("'" + texto_externo_log(texto).toStdString() + "' não é uma data válida");
     return d;
 }
 
 QDateTime data_hora_web_ou_erro(const QString& texto, const char* membro = nullptr) {
     const QDateTime d = le_data_hora_web(texto.trimmed());
     if (!d.isValid())
-        throw std::runtime_error((membro ? std::string(membro) + ": " : std::string()) + "'" + texto.toStdString() +
-                                 "' não é uma data e hora válida");
+        throw std::runtime_error((membro ? std::string(membro) + ": " : std::string()) + "'" +
+                                 texto_externo_log(texto).toStdString() + "' não é uma data e hora válida");
     return d;
 }
 
-QString texto_json(const json_web& v) { return QString::fromStdString(v.get<std::string>()); }
+// A value of the answer shown in a message: its JSON text, cut short.
+std::string mostra_valor(const json_web& v) {
+    std::string s = v.dump(-1, ' ', false, json_web::error_handler_t::replace);
+    if (s.size() > 40) s = s.substr(0, 40) + "...";
+    return s;
+}
+
+QString texto_json(const json_web& v) {
+    if (!v.is_string()) throw std::runtime_error("valor não é um texto: " + mostra_valor(v));
+    return QString::fromStdString(v.get<std::string>());
+}
+
+// Element `i` of a list of the answer; the caller's message names the
+// position.
+const json_web& na_posicao(const json_web& lista, size_t i) {
+    if (!lista.is_array()) throw std::runtime_error("não é uma lista: " + mostra_valor(lista));
+    if (i >= lista.size()) throw std::runtime_error("ausente");
+    return lista[i];
+}
 
 // Reads one member of an answer; a failure's message names the member, so
 // the log tells which value the web service got wrong.
@@ -119,8 +167,15 @@ auto no_membro(const std::string& membro, F&& le) -> decltype(le()) {
     try {
         return le();
     } catch (const std::exception& e) {
-        throw std::runtime_error(membro + ": " + e.what());
+        throw std::runtime_error(membro + ": " + mensagem_log(e));
     }
+}
+
+// A text member of the answer object; a missing one or one of another kind
+// fails with its name.
+QString texto_do_campo(const resposta_web& r, const char* nome) {
+    const json_web& v = r.campo(nome);
+    return no_membro(nome, [&] { return texto_json(v); });
 }
 
 // Ids of the station's rows, ascending; with `so_livres` only the free ones.
@@ -257,32 +312,112 @@ struct retorno_pedido {
     std::vector<retorno_filho> filhos;
 };
 
-// Member `i` of an answer's list as a 32-bit integer; the message names the
-// position.
-qint64 inteiro_na_posicao(const json_web& lista, size_t i) {
-    return no_membro("posição " + std::to_string(i), [&] { return inteiro_json_32(lista.at(i)); });
+// An answer whose ids cannot all be true: written, it would give one web id
+// to two rows, and a later change or cancellation would reach the wrong
+// order on the web.
+class RetornoAmbiguo : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An id of the answer: a positive 32-bit integer at position `i` of `lista`;
+// the message names the position.
+qint64 id_na_posicao(const json_web& lista, size_t i, const char* qual) {
+    return no_membro("posição " + std::to_string(i), [&] {
+        const qint64 v = inteiro_json_32(na_posicao(lista, i));
+        if (v <= 0) throw std::runtime_error(std::string(qual) + " inválido: " + std::to_string(v));
+        return v;
+    });
 }
 
-// Reads one element of the upload answer. `quem` becomes "pedido <local id>"
-// once that id is read, so a failure names the order and the member.
+// Reads one element of the upload answer whole. `quem` becomes "pedido <local
+// id>" once that id is read, so a failure names the order and the member.
 retorno_pedido le_retorno_pedido(const json_web& el, QString& quem) {
+    if (!el.is_array()) throw std::runtime_error("não é uma lista: " + mostra_valor(el));
     retorno_pedido r;
-    r.id_l = inteiro_na_posicao(el, 0);
+    r.id_l = id_na_posicao(el, 0, "id local");
     quem = QStringLiteral("pedido %1").arg(r.id_l);
-    r.id_w = inteiro_na_posicao(el, 1);
+    r.id_w = id_na_posicao(el, 1, "id web");
     if (el.size() != 3) return r;
-    size_t k = 0;
-    for (const json_web& entrada : el.at(2)) {
-        const std::string onde = "posição 2: entrada " + std::to_string(k++);
-        const std::optional<retorno_filho> f = no_membro(onde, [&]() -> std::optional<retorno_filho> {
-            const std::string tag = no_membro("posição 0", [&] { return entrada.at(0).get<std::string>(); });
-            // Entries of any other kind are not ours to store.
-            if (tag != "PS" && tag != "RC") return std::nullopt;
-            return retorno_filho{tag == "PS", inteiro_na_posicao(entrada, 1), inteiro_na_posicao(entrada, 3)};
-        });
-        if (f) r.filhos.push_back(*f);
+    const json_web& entradas = el[2];
+    if (!entradas.is_array()) throw std::runtime_error("posição 2: não é uma lista de entradas: " + mostra_valor(entradas));
+    for (size_t k = 0; k < entradas.size(); ++k) {
+        const json_web& entrada = entradas[k];
+        const std::string onde = "posição 2: entrada " + std::to_string(k);
+        if (!entrada.is_array()) throw std::runtime_error(onde + ": não é uma lista: " + mostra_valor(entrada));
+        const std::string tag =
+            no_membro(onde + ": posição 0", [&] { return texto_json(na_posicao(entrada, 0)).toStdString(); });
+        // Entries of any other kind are not ours to store.
+        if (tag != "PS" && tag != "RC") continue;
+        retorno_filho f;
+        f.item = tag == "PS";
+        f.id_l = no_membro(onde, [&] { return id_na_posicao(entrada, 1, "id local"); });
+        f.id_w = no_membro(onde, [&] { return id_na_posicao(entrada, 3, "id web"); });
+        r.filhos.push_back(f);
     }
     return r;
+}
+
+QString nome_filho(bool item) { return item ? QStringLiteral("item") : QStringLiteral("recebimento"); }
+
+// What the upload sent: each order's last change, as the database holds it
+// (to the 1/10,000 s), and the ids of its items and receipts.
+struct pedido_enviado {
+    QString dt_update;
+    QSet<qint64> itens;
+    QSet<qint64> recebtos;
+};
+
+// How often each id appears among the elements of one answer.
+struct contagem_retorno {
+    QHash<qint64, int> pedidos;
+    QHash<qint64, int> pedidos_web;
+    QHash<QPair<bool, qint64>, int> filhos;
+    QHash<QPair<bool, qint64>, int> filhos_web;
+
+    explicit contagem_retorno(const std::vector<retorno_pedido>& lidos) {
+        for (const retorno_pedido& r : lidos) {
+            ++pedidos[r.id_l];
+            ++pedidos_web[r.id_w];
+            for (const retorno_filho& f : r.filhos) {
+                ++filhos[{f.item, f.id_l}];
+                ++filhos_web[{f.item, f.id_w}];
+            }
+        }
+    }
+};
+
+// Why an element that names an order of this upload is not to be written
+// (an id the answer repeats, a child not sent with the order); empty when
+// nothing in the answer itself stands against it.
+QString motivo_recusa(const retorno_pedido& r, const pedido_enviado& enviado, const contagem_retorno& n) {
+    if (n.pedidos.value(r.id_l) > 1) return QStringLiteral("pedido repetido na resposta");
+    if (n.pedidos_web.value(r.id_w) > 1) return QStringLiteral("id web %1 repetido na resposta").arg(r.id_w);
+    for (const retorno_filho& f : r.filhos) {
+        const QString nome = nome_filho(f.item);
+        if (!(f.item ? enviado.itens : enviado.recebtos).contains(f.id_l))
+            return QStringLiteral("%1 %2 não enviado com este pedido").arg(nome).arg(f.id_l);
+        if (n.filhos.value({f.item, f.id_l}) > 1)
+            return QStringLiteral("%1 %2 repetido na resposta").arg(nome).arg(f.id_l);
+        if (n.filhos_web.value({f.item, f.id_w}) > 1)
+            return QStringLiteral("id web %1 do %2 %3 repetido na resposta").arg(f.id_w).arg(nome).arg(f.id_l);
+    }
+    return QString();
+}
+
+// Fails with RetornoAmbiguo when another row already holds the web id the
+// answer gives one of this order's rows.
+void confere_id_web_livre(TConsulta& q, const char* sql, qint64 id_w, qint64 id_l, const QString& nome) {
+    q.Close();
+    q.SQL(sql);
+    q.bind_int("IDW", id_w);
+    q.bind_int("IDL", id_l);
+    q.Open();
+    const bool tomado = !q.eof();
+    const int dono = tomado ? q.campo_int("ID_DONO") : 0;
+    q.Close();
+    if (tomado)
+        throw RetornoAmbiguo(QStringLiteral("id web %1 já pertence ao %2 %3").arg(id_w).arg(nome).arg(dono).toStdString());
 }
 
 // Writes back one element of the upload answer: the order's web id and, when
@@ -290,13 +425,26 @@ retorno_pedido le_retorno_pedido(const json_web& el, QString& quem) {
 // database's text of it, at the column's own precision), the end of its
 // mark; then its items' and receipts' web ids. All of it is one unit of
 // work, committed once: an order never loses its mark while a child's web id
-// is still missing.
+// is still missing. A web id that another row already holds stops it before
+// anything is written.
 void grava_retorno_pedido(const retorno_pedido& lido, const QString& dt_update_enviado) {
     for (int vez = 0;; ++vez) {
         try {
             TTransacao transacao(dm);
             TConsulta& u = dm->MySQL2;
-            u.Close();
+            confere_id_web_livre(u,
+                                 "SELECT FIRST 1 PV.ID_PEDVEN_L AS ID_DONO FROM PEDVEN PV WHERE PV.ID_PEDVEN_WPK = :IDW "
+                                 "AND PV.ID_PEDVEN_L <> :IDL;",
+                                 lido.id_w, lido.id_l, QStringLiteral("pedido"));
+            for (const retorno_filho& filho : lido.filhos)
+                confere_id_web_livre(u,
+                                     filho.item ? "SELECT FIRST 1 PP.ID_PEDVEN_PRODSERV_L AS ID_DONO FROM PEDVEN_PRODSERV "
+                                                  "PP WHERE PP.ID_PEDVEN_PRODSERV_WPK = :IDW AND "
+                                                  "PP.ID_PEDVEN_PRODSERV_L <> :IDL;"
+                                                : "SELECT FIRST 1 PR.ID_PEDVEN_RECEBTO_L AS ID_DONO FROM PEDVEN_RECEBTO "
+                                                  "PR WHERE PR.ID_PEDVEN_RECEBTO_WPK = :IDW AND "
+                                                  "PR.ID_PEDVEN_RECEBTO_L <> :IDL;",
+                                     filho.id_w, filho.id_l, nome_filho(filho.item));
             u.SQL("UPDATE PEDVEN SET ID_PEDVEN_WPK = :IDPVW, OP_CHANGED_L = IIF(CAST(DT_UPDATE AS VARCHAR(32)) = "
                   ":DTUPD, 0, OP_CHANGED_L) WHERE (ID_PEDVEN_L = :IDPVL);");
             u.bind_int("IDPVW", lido.id_w);
@@ -335,6 +483,7 @@ void prepara_sync(QWidget* dono) {
     dt_inicio_sync = QDateTime::currentDateTime();
     erro_sync = false;
     erro_refresh_sync = false;
+    erro_upload_sync = false;
     atualiza_versao = false;
     for (int* c : {&qt_usuarios, &qt_estados, &qt_cidades, &qt_clientes, &qt_cfg_unidade, &qt_cfg_usuario,
                    &qt_divisoes, &qt_tabprecos, &qt_prodservs, &qt_classgrps, &qt_classis, &qt_cliforcltps,
@@ -349,7 +498,8 @@ void prepara_sync(QWidget* dono) {
 
     ds_logproc = formata_data_hora(dt_inicio_sync) + QStringLiteral(" - ") + info_unidade.nm_estacao;
 
-    int pendentes = 0;
+    int pendentes_refresh = 0;
+    int pendentes_upload = 0;
     {
         FechaConexaoAoSair fecha;
         dm->conectaire();
@@ -358,20 +508,31 @@ void prepara_sync(QWidget* dono) {
 
         dm->MySQL1.SQL(
             "SELECT COALESCE((SELECT COUNT(*) FROM SYNC_PATH SP WHERE (SP.ID_UNIDADE_ESTACAO = :IDUU) AND "
-            "(SP.OP_ATIVO = 1) AND (SP.OP_EFETIVADO = 0)),0) AS QTPENDS FROM RDB$DATABASE;");
+            "(SP.OP_ATIVO = 1) AND (SP.OP_EFETIVADO = 0) AND (SP.OP_SENTIDO = 1)),0) AS QTREFRESH, "
+            "COALESCE((SELECT COUNT(*) FROM SYNC_PATH SP WHERE (SP.ID_UNIDADE_ESTACAO = :IDUU) AND "
+            "(SP.OP_ATIVO = 1) AND (SP.OP_EFETIVADO = 0) AND (SP.OP_SENTIDO <> 1)),0) AS QTUPLOAD FROM RDB$DATABASE;");
         dm->MySQL1.bind_int("IDUU", info_unidade.id_unidade_estacao);
         dm->MySQL1.Open();
-        pendentes = dm->MySQL1.campo_int("QTPENDS");
+        pendentes_refresh = dm->MySQL1.campo_int("QTREFRESH");
+        pendentes_upload = dm->MySQL1.campo_int("QTUPLOAD");
         dm->MySQL1.Close();
 
-        if (pendentes > 0) planeja_uploads_pendentes();
+        if (pendentes_refresh > 0) planeja_uploads_pendentes();
     }
 
-    // Steps left pending by an earlier run are resumed before anything new
-    // is planned.
-    if (pendentes == 0) lista_dias_refreshar(dono);
+    // Refresh steps left pending by an earlier run are resumed before
+    // anything new is planned. Upload days left pending (a day the web
+    // refused) hold no planning back: it plans them again from the orders
+    // still marked, beside the web's new days.
+    if (pendentes_refresh == 0) {
+        lista_dias_refreshar(dono);
+        if (erro_sync) erro_refresh_sync = true;
+    }
 
-    if (!erro_sync) {
+    // A failed planning loads no step, except that upload days which were
+    // already waiting still go up: the sales never wait on the planning.
+    const bool so_uploads = erro_sync && pendentes_refresh == 0 && pendentes_upload > 0;
+    if (!erro_sync || so_uploads) {
         FechaConexaoAoSair fecha;
         dm->conectaire();
         dm->MySQL1.Close();
@@ -388,7 +549,7 @@ void prepara_sync(QWidget* dono) {
             p.dt_movimento = formata_data_web(dm->MySQL1.campo_data("DT_MOVIMENTO"));
             p.hr_from = formata_data_hora_web(dm->MySQL1.campo_datahora("HR_FROM"));
             p.hr_to = formata_data_hora_web(dm->MySQL1.campo_datahora("HR_TO"));
-            ar_sync_paths.push_back(p);
+            if (!so_uploads || p.op_sentido != 1) ar_sync_paths.push_back(p);
             dm->MySQL1.Next();
         }
         dm->MySQL1.Close();
@@ -463,7 +624,8 @@ void lista_dias_refreshar(QWidget* dono) {
         }
         if (r.id_erro != 0) {
             erro_sync = true;
-            adiciona_log_sync(QStringLiteral("ERRO API WEB: ") + texto_json(r.campo("DS_ERRO")));
+            const QString ds_erro = texto_do_campo(r, "DS_ERRO");
+            adiciona_log_sync(QStringLiteral("ERRO API WEB: ") + texto_externo_log(ds_erro));
             return;
         }
 
@@ -485,19 +647,20 @@ void lista_dias_refreshar(QWidget* dono) {
             no_membro("QT_DIAS_REFRESHAR", [&] { return inteiro_json_32(r.campo("QT_DIAS_REFRESHAR")); });
         QString per_max_recebido;
         if (qt_dias != 0) {
-            per_max_recebido = texto_json(r.campo("DT_PER_MAX"));
+            per_max_recebido = texto_do_campo(r, "DT_PER_MAX");
             const QString per_max = per_max_recebido.trimmed();
             data_hora_web_ou_erro(per_max, "DT_PER_MAX");
             if (r.objeto.contains("DIAS_REFRESHAR")) {
                 const json_web& dias = r.objeto.at("DIAS_REFRESHAR");
                 if (!dias.is_array()) throw std::runtime_error("DIAS_REFRESHAR não é uma lista");
                 if (!dias.empty()) {
-                    const QString per_min = texto_json(r.campo("DT_PER_MIN")).trimmed();
+                    const QString per_min = texto_do_campo(r, "DT_PER_MIN").trimmed();
                     data_hora_web_ou_erro(per_min, "DT_PER_MIN");
                     for (size_t i = 0; i < dias.size(); ++i) {
                         const std::string elemento = "DIAS_REFRESHAR: elemento " + std::to_string(i);
+                        if (!dias[i].is_array()) throw std::runtime_error(elemento + ": não é uma lista");
                         dia_refresh d = no_membro(elemento + ": posição 0", [&] {
-                            const QString dia = texto_json(dias.at(i).at(0)).trimmed();
+                            const QString dia = texto_json(na_posicao(dias[i], 0)).trimmed();
                             dia_refresh lido;
                             lido.de = dia == per_min.left(10) ? data_hora_web_ou_erro(per_min)
                                                               : data_hora_web_ou_erro(dia + " 00:00:01");
@@ -507,7 +670,7 @@ void lista_dias_refreshar(QWidget* dono) {
                             return lido;
                         });
                         d.passada = static_cast<int>(
-                            no_membro(elemento + ": posição 1", [&] { return inteiro_json_32(dias.at(i).at(1)); }));
+                            no_membro(elemento + ": posição 1", [&] { return inteiro_json_32(na_posicao(dias[i], 1)); }));
                         plano.push_back(d);
                     }
                 }
@@ -529,7 +692,7 @@ void lista_dias_refreshar(QWidget* dono) {
         grava_ini(QStringLiteral("Controls"), QStringLiteral("FirstSync"), QStringLiteral("0"));
     } catch (const std::exception& e) {
         erro_sync = true;
-        adiciona_log_sync(QStringLiteral("Erro: ") + QString::fromUtf8(e.what()));
+        adiciona_log_sync(QStringLiteral("Erro: ") + QString::fromStdString(mensagem_log(e)));
     }
 }
 
@@ -545,10 +708,10 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
         pedido["DT_MOV"] = dt_movimento.toStdString();
         pedido["NR_PASS"] = nr_passada;
 
-        // The last change of each order sent, as the database holds it (to
-        // the 1/10,000 s): a change made while the request is under way keeps
-        // the order marked for the next upload.
-        QHash<int, QString> enviados;
+        // A change made while the request is under way keeps the order
+        // marked for the next upload; ids the answer names that were not
+        // sent are never written.
+        QHash<qint64, pedido_enviado> enviados;
         if (nr_passada == 0) {
             const QDate dia = data_web_ou_erro(dt_movimento);
             json_web pedidos = json_web::array();
@@ -567,7 +730,8 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
             q.Open();
             while (!q.eof()) {
                 const int id_pedven = q.campo_int("ID_PEDVEN_L");
-                enviados.insert(id_pedven, q.campo_texto("DT_UPDATE_TXT"));
+                pedido_enviado& enviado = enviados[id_pedven];
+                enviado.dt_update = q.campo_texto("DT_UPDATE_TXT");
                 json_web pv;
                 pv["ID_PEDVEN_L"] = id_pedven;
                 pv["ID_PEDVEN_WPK"] = q.campo_int("ID_PEDVEN_WPK");
@@ -596,6 +760,7 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
                 while (!f.eof()) {
                     json_web it;
                     it["ID_PEDVEN_PRODSERV_L"] = f.campo_int("ID_PEDVEN_PRODSERV_L");
+                    enviado.itens.insert(f.campo_int("ID_PEDVEN_PRODSERV_L"));
                     it["ID_PEDVEN_PRODSERV_LPK"] = f.campo_int("ID_PEDVEN_PRODSERV_LPK");
                     it["ID_PEDVEN_PRODSERV_WPK"] = f.campo_int("ID_PEDVEN_PRODSERV_WPK");
                     it["ID_PRODSERV"] = f.campo_int("ID_PRODSERV");
@@ -619,6 +784,7 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
                 while (!f.eof()) {
                     json_web rc;
                     rc["ID_PEDVEN_RECEBTO_L"] = f.campo_int("ID_PEDVEN_RECEBTO_L");
+                    enviado.recebtos.insert(f.campo_int("ID_PEDVEN_RECEBTO_L"));
                     rc["ID_PEDVEN_RECEBTO_LPK"] = f.campo_int("ID_PEDVEN_RECEBTO_LPK");
                     rc["ID_PEDVEN_RECEBTO_WPK"] = f.campo_int("ID_PEDVEN_RECEBTO_WPK");
                     rc["TP_TRANSACAO"] = f.campo_int("TP_TRANSACAO");
@@ -661,43 +827,69 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
         if (r.falha == falha_web::vazia || r.falha == falha_web::json_invalido || r.falha == falha_web::id_erro) {
             erro_sync = true;
             QString linha = QStringLiteral("ERRO API WEB [") + dt_movimento + u']';
-            if (r.falha == falha_web::id_erro && !r.ds_erro.isEmpty()) linha += QStringLiteral(": ") + r.ds_erro;
+            if (r.falha == falha_web::id_erro && !r.ds_erro.isEmpty())
+                linha += QStringLiteral(": ") + texto_externo_log(r.ds_erro);
             adiciona_log_sync(linha);
             return !erro_sync;
         }
         if (r.falha != falha_web::nenhuma) throw std::runtime_error(r.erro_leitura);
 
         if (r.objeto.contains("PEDVEN")) {
-            dm->conectaire();
-            size_t indice = 0;
-            for (const json_web& el : r.objeto.at("PEDVEN")) {
-                // Each element is read whole before anything of it is
-                // written: a bad one fails only its order, which keeps its
-                // mark and goes up again with the next run.
-                std::optional<retorno_pedido> lido;
-                QString quem = QStringLiteral("elemento %1").arg(indice++);
+            const QString cabeca = QStringLiteral("ERRO [") + dt_movimento + QStringLiteral("]: PEDVEN: ");
+            const json_web& lista = r.objeto.at("PEDVEN");
+            // Not a list of elements (an object, null): nothing of it is
+            // written, the day's orders keep their marks.
+            if (!lista.is_array()) {
+                erro_sync = true;
+                adiciona_log_sync(cabeca + QStringLiteral("não é uma lista: ") +
+                                  texto_externo_log(QString::fromStdString(mostra_valor(lista))));
+                return !erro_sync;
+            }
+            // Every element is read whole, and the ids of the whole answer
+            // counted, before anything is written: an element that is bad or
+            // ambiguous fails only its order, which keeps its mark and its
+            // ids and goes up again with the next run.
+            std::vector<retorno_pedido> lidos;
+            for (size_t indice = 0; indice < lista.size(); ++indice) {
+                QString quem = QStringLiteral("elemento %1").arg(indice);
                 try {
-                    lido = le_retorno_pedido(el, quem);
+                    lidos.push_back(le_retorno_pedido(lista[indice], quem));
                 } catch (const std::exception& e) {
                     erro_sync = true;
-                    adiciona_log_sync(QStringLiteral("ERRO [") + dt_movimento + QStringLiteral("]: PEDVEN: ") + quem +
-                                      QStringLiteral(": ") + QString::fromUtf8(e.what()));
-                    continue;
+                    adiciona_log_sync(cabeca + quem + QStringLiteral(": ") +
+                                      texto_externo_log(QString::fromStdString(mensagem_log(e))));
                 }
+            }
+            const contagem_retorno contagem(lidos);
+            dm->conectaire();
+            for (const retorno_pedido& lido : lidos) {
+                const QString quem = QStringLiteral("pedido %1").arg(lido.id_l);
                 // Only orders of this request: an id the web service names
                 // by mistake must not take another order's web id or mark.
-                const auto enviado = enviados.constFind(static_cast<int>(lido->id_l));
-                if (enviado == enviados.constEnd()) continue;
+                const auto enviado = enviados.constFind(lido.id_l);
+                if (enviado == enviados.constEnd()) {
+                    adiciona_log_sync(QStringLiteral("AVISO [") + dt_movimento + QStringLiteral("]: PEDVEN: ") + quem +
+                                      QStringLiteral(": pedido não enviado neste dia"));
+                    continue;
+                }
+                const QString motivo = motivo_recusa(lido, enviado.value(), contagem);
+                if (!motivo.isEmpty()) {
+                    erro_sync = true;
+                    adiciona_log_sync(cabeca + quem + QStringLiteral(": ") + motivo);
+                    continue;
+                }
                 // A write the database refuses fails this order alone: none
                 // of it was written, so it keeps its mark and goes up whole
                 // with the next run.
                 try {
-                    grava_retorno_pedido(*lido, enviado.value());
+                    grava_retorno_pedido(lido, enviado.value().dt_update);
+                } catch (const RetornoAmbiguo& e) {
+                    erro_sync = true;
+                    adiciona_log_sync(cabeca + quem + QStringLiteral(": ") + QString::fromUtf8(e.what()));
                 } catch (const std::exception& e) {
                     erro_sync = true;
                     const QString texto = QString::fromUtf8(e.what());
-                    adiciona_log_sync(QStringLiteral("ERRO [") + dt_movimento + QStringLiteral("]: PEDVEN: ") + quem +
-                                      QStringLiteral(": ") + texto);
+                    adiciona_log_sync(cabeca + quem + QStringLiteral(": ") + texto);
                     // A server lost or out of reach fails every order after
                     // this one too (each waiting on the connection): they
                     // keep their marks for the next run without trying.
@@ -707,7 +899,8 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
         }
     } catch (const std::exception& e) {
         erro_sync = true;
-        adiciona_log_sync(QStringLiteral("ERRO [") + dt_movimento + QStringLiteral("]: ") + QString::fromUtf8(e.what()));
+        adiciona_log_sync(QStringLiteral("ERRO [") + dt_movimento + QStringLiteral("]: ") +
+                          QString::fromStdString(mensagem_log(e)));
     }
     return !erro_sync;
 }
@@ -727,6 +920,7 @@ bool executa_passo(const dados_dayarrd& passo) {
     erro_sync = run_falhou || !ok;
     // A refresh day may build on the days before it.
     if (!ok && passo.op_sentido == 1) erro_refresh_sync = true;
+    if (!ok && passo.op_sentido != 1) erro_upload_sync = true;
     return ok;
 }
 
@@ -758,7 +952,12 @@ void finaliza_sync() {
     dm->MySQL2.Commit();
     dm->MySQL2.Close();
 
-    // The watermarks advance only after a run that carried out every step.
+    // The run's time is recorded only after a run that carried out every
+    // step. The watermark follows the refresh alone: once the web's days
+    // are all in, a day whose upload the web refused (its orders still
+    // marked, tried again on the next run) must not make every later
+    // planning fetch the same changes again.
+    const bool refresh_inteiro = !erro_sync || (erro_upload_sync && !erro_refresh_sync);
     if (!erro_sync) {
         dm->MySQL3.Close();
         dm->MySQL3.SQL("UPDATE OR INSERT INTO PARAMETRO (ID_PARAMETRO, DS_PARAMETRO) VALUES ('pDT_LAST_UPDT_PROCSE', "
@@ -767,9 +966,11 @@ void finaliza_sync() {
         dm->MySQL3.ExecSQL();
         dm->MySQL3.Commit();
         dm->MySQL3.Close();
-
+    }
+    if (refresh_inteiro) {
         const QString marca = le_ini(QStringLiteral("Controls"), QStringLiteral("pDT_LAST_UPDT"), QString()).trimmed();
         if (!marca.isEmpty()) {
+            dm->MySQL3.Close();
             dm->MySQL3.SQL("UPDATE OR INSERT INTO PARAMETRO (ID_PARAMETRO, DS_PARAMETRO) VALUES ('pDT_LAST_UPDT', :DSPAR) "
                            "MATCHING (ID_PARAMETRO);");
             dm->MySQL3.bind_texto("DSPAR", marca);

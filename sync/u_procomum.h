@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
+#include <exception>
+#include <string>
 #include <vector>
 
 #include "shell/u_web.h"
@@ -38,9 +40,12 @@ extern QDateTime dt_inicio_sync;
 // only itself pending, except that a failed refresh step also holds back the
 // refresh steps after it (erro_refresh_sync).
 extern bool erro_sync;
-// A refresh step of this run failed: the refresh steps after it wait for the
-// next run.
+// The refresh of this run failed (its planning or one of its steps): the
+// refresh steps after it wait for the next run, and the watermark stays.
 extern bool erro_refresh_sync;
+// An upload step of this run failed: the run is failed, but the watermark
+// still follows a refresh that was whole.
+extern bool erro_upload_sync;
 // The clerk accepted the version update offered by the planning.
 extern bool atualiza_versao;
 extern datainfo info_unidade;
@@ -63,11 +68,25 @@ extern int qt_cliforcltps;
 extern int qt_especs;
 extern int qt_colabs;
 
-// Appends one line to the run log (a carriage return, then the text).
+// The longest text from outside (the web's error text, a value it sent)
+// that enters the run log, and the longest line of the log.
+inline constexpr int MAX_TEXTO_EXTERNO_LOG = 200;
+inline constexpr int MAX_LINHA_LOG = 400;
+
+// A text from outside as it enters the run log: control characters become
+// blanks and it is cut to MAX_TEXTO_EXTERNO_LOG characters.
+QString texto_externo_log(const QString& texto);
+// An exception's message for the run log; the JSON library's own (English)
+// messages become a Portuguese sentence.
+std::string mensagem_log(const std::exception& e);
+// Appends one line to the run log (a carriage return, then the text). The
+// line's control characters become blanks, and it is cut to MAX_LINHA_LOG.
 void adiciona_log_sync(const QString& linha);
 
 // Starts a run: resets the state, reads the identity, plans a new list of
-// steps when none of the station's is pending, loads the pending steps.
+// steps when none of the station's refresh steps is pending (upload days
+// still waiting are planned again with it), loads the pending steps. After
+// a failed planning only upload days that were already waiting are loaded.
 // `dono` owns the version dialog of the planning.
 void prepara_sync(QWidget* dono);
 // Plans a new list of steps (upload days first, then the web's refresh
@@ -89,8 +108,9 @@ bool passo_a_executar(const dados_dayarrd& passo);
 // pending for the next run.
 bool executa_passo(const dados_dayarrd& passo);
 
-// Ends every run: completes the log, stores it in LOGPROC and, only after a
-// run without error, records the run time and advances the watermark.
+// Ends every run: completes the log, stores it in LOGPROC; only after a run
+// without error records the run time; advances the watermark when the
+// run's refresh was whole, also when an upload day failed.
 void finaliza_sync();
 
 // Before a complete resynchronisation: the watermark goes back to

@@ -92,7 +92,7 @@ void liga(TConsulta& q, const json_refresh& linha, const campo& c) {
         case regra::decimal: q.bind_double(nome, decimal_da_coluna(v)); break;
         }
     } catch (const std::exception& e) {
-        falha(QString("posição %1 (%2): %3").arg(c.posicao).arg(nome, QString::fromUtf8(e.what())));
+        falha(QString("posição %1 (%2): %3").arg(c.posicao).arg(nome, QString::fromStdString(mensagem_log(e))));
     }
 }
 
@@ -117,7 +117,7 @@ void cada_linha(const json_refresh& secao, size_t posicao_id, const std::functio
         try {
             grava(linha);
         } catch (const std::exception& e) {
-            falha(QString("linha id %1: %2").arg(id_da_linha(linha, posicao_id), QString::fromUtf8(e.what())));
+            falha(QString("linha id %1: %2").arg(id_da_linha(linha, posicao_id), QString::fromStdString(mensagem_log(e))));
         }
     }
 }
@@ -153,7 +153,7 @@ void grava_filhos(const json_refresh& linha, size_t tamanho_completo, const char
             try {
                 id = valor_inteiro(pos(filho, 0));
             } catch (const std::exception& e) {
-                falha(QString("%1: posição 0: %2").arg(tipos[k].membro, QString::fromUtf8(e.what())));
+                falha(QString("%1: posição 0: %2").arg(tipos[k].membro, QString::fromStdString(mensagem_log(e))));
             }
             try {
                 dm->MySQL3.Close();
@@ -163,7 +163,7 @@ void grava_filhos(const json_refresh& linha, size_t tamanho_completo, const char
                 dm->MySQL3.ExecSQL();
                 dm->MySQL3.Commit();
             } catch (const std::exception& e) {
-                falha(QString("%1 id %2: %3").arg(tipos[k].membro, QString::number(id), QString::fromUtf8(e.what())));
+                falha(QString("%1 id %2: %3").arg(tipos[k].membro, QString::number(id), QString::fromStdString(mensagem_log(e))));
             }
             ids[k] << QString::number(id);
         }
@@ -515,7 +515,7 @@ void baixa_arquivo(qint64 id_unidade, const QString& nome, const QString& local)
         if (r.resultado != resultado_ftp::ok) falha(QString::fromStdString(r.mensagem));
     } catch (const std::exception& e) {
         erro_sync = true;
-        adiciona_log_sync("ERRO DOWNLOAD ARQUIVO " + QString::fromUtf8(e.what()));
+        adiciona_log_sync("ERRO DOWNLOAD ARQUIVO " + texto_externo_log(QString::fromStdString(mensagem_log(e))));
     }
     QCoreApplication::processEvents();
 }
@@ -669,7 +669,7 @@ bool refresha_dia_w2l(qint64 id_unidade, const QString& cd_key_unidade, const QS
                 try {
                     f(secao);
                 } catch (const std::exception& e) {
-                    falha(QString("%1: %2").arg(chave, QString::fromUtf8(e.what())));
+                    falha(QString("%1: %2").arg(chave, QString::fromStdString(mensagem_log(e))));
                 }
             }
             break;
@@ -677,7 +677,7 @@ bool refresha_dia_w2l(qint64 id_unidade, const QString& cd_key_unidade, const QS
         }
     } catch (const std::exception& e) {
         erro_sync = true;
-        adiciona_log_sync("ERRO [" + dt_movimento + "]: " + QString::fromUtf8(e.what()));
+        adiciona_log_sync("ERRO [" + dt_movimento + "]: " + QString::fromStdString(mensagem_log(e)));
     }
     try {
         dm->desconectaire();

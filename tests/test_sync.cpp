@@ -2,6 +2,10 @@
 // run with its log, against the loopback web service and a fresh database.
 #include <QDateTime>
 #include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QRegularExpression>
 #include <memory>
 #include <QSqlDatabase>
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "shell/u_fmmenu.h"
+#include "shell/u_fshowlog.h"
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
 #include "support/base_teste.h"
@@ -213,7 +218,23 @@ INSTANTIATE_TEST_SUITE_P(
         CasoPlano{"DayNotAText", 200,
                   R"([{"ID_ERRO":0,"QT_DIAS_REFRESHAR":1,"DT_PER_MIN":"2026-03-08 01:00:00",)"
                   R"("DT_PER_MAX":"2026-03-08 10:00:00","DIAS_REFRESHAR":[[20260308,1]]}])",
-                  false, true, "Erro: DIAS_REFRESHAR: elemento 0: posição 0: ", "0", false},
+                  false, true, "Erro: DIAS_REFRESHAR: elemento 0: posição 0: valor não é um texto: 20260308", "0", false},
+        // The web's words stay on one line; a member of the wrong kind is
+        // named in Portuguese, never in the JSON library's English.
+        CasoPlano{"RefusedWithALineBreakInItsText", 200, "[{\"ID_ERRO\":3,\"DS_ERRO\":\"Chave\\r\\ninválida\"}]",
+                  false, true, "ERRO API WEB: Chave  inválida", "1", false},
+        CasoPlano{"ErrorTextNotAText", 200, R"([{"ID_ERRO":3,"DS_ERRO":404}])", false, true,
+                  "Erro: DS_ERRO: valor não é um texto: 404", "1", false},
+        CasoPlano{"EndOfPeriodNotAText", 200, R"([{"ID_ERRO":0,"QT_DIAS_REFRESHAR":1,"DT_PER_MAX":20260310}])", false,
+                  true, "Erro: DT_PER_MAX: valor não é um texto: 20260310", "0", false},
+        CasoPlano{"DayNotAList", 200,
+                  R"([{"ID_ERRO":0,"QT_DIAS_REFRESHAR":1,"DT_PER_MIN":"2026-03-08 01:00:00",)"
+                  R"("DT_PER_MAX":"2026-03-08 10:00:00","DIAS_REFRESHAR":["2026-03-08"]}])",
+                  false, true, "Erro: DIAS_REFRESHAR: elemento 0: não é uma lista", "0", false},
+        CasoPlano{"DayWithoutItsPass", 200,
+                  R"([{"ID_ERRO":0,"QT_DIAS_REFRESHAR":1,"DT_PER_MIN":"2026-03-08 01:00:00",)"
+                  R"("DT_PER_MAX":"2026-03-08 10:00:00","DIAS_REFRESHAR":[["2026-03-08"]]}])",
+                  false, true, "Erro: DIAS_REFRESHAR: elemento 0: posição 1: ausente", "0", false},
         CasoPlano{"DayCountOutside32Bits", 200, R"([{"ID_ERRO":0,"QT_DIAS_REFRESHAR":4294967296}])", false, true,
                   "Erro: QT_DIAS_REFRESHAR: inteiro fora da faixa: 4294967296", "0", false},
         CasoPlano{"ErrorCodeAsText", 200, R"([{"ID_ERRO":"0","QT_DIAS_REFRESHAR":0}])", false, false,
@@ -393,8 +414,12 @@ TEST_F(SyncUpload, DaysOrdersGoWithTheirChildrenAndGetTheWebIds) {
                                                                        ojson::array({cancelado, 502}),
                                                                        // Not sent: must change nothing.
                                                                        ojson::array({outro_dia, 503})})}}}));
+    ds_logproc = "inicio";
     EXPECT_TRUE(refresha_dia_l2w(10, "KEYU", "2026-03-02", "2026-03-02 00:00:01", "2026-03-02 23:59:59", 0));
     EXPECT_FALSE(erro_sync) << ds_logproc.toStdString();
+    // The order the upload did not carry is named, not written.
+    EXPECT_EQ(linhas_log().mid(1),
+              QStringList{QString::fromUtf8("AVISO [2026-03-02]: PEDVEN: pedido %1: pedido não enviado neste dia").arg(outro_dia)});
 
     const ojson p = web->ultimo(UPLOAD).json();
     EXPECT_EQ(chaves(p), (std::vector<std::string>{"ID_UNIDADE", "CD_KEY_UNIDADE", "DT_MOV", "NR_PASS", "PEDVEN"}));
@@ -494,6 +519,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  "ERRO [2026-03-02]: PEDVEN: elemento 0: posição 0: inteiro fora da faixa: 4294967297"},
                       CasoUpload{"WebIdOutside32Bits", 200, R"([{"ID_ERRO":0,"PEDVEN":[[1,4294967297]]}])",
                                  "ERRO [2026-03-02]: PEDVEN: pedido 1: posição 1: inteiro fora da faixa: 4294967297"},
+                      // Not a list of elements: nothing of it is written.
+                      CasoUpload{"ListAnObject", 200, R"([{"ID_ERRO":0,"PEDVEN":{"k":[1,80007]}}])",
+                                 "ERRO [2026-03-02]: PEDVEN: não é uma lista"},
+                      CasoUpload{"ListNull", 200, R"([{"ID_ERRO":0,"PEDVEN":null}])",
+                                 "ERRO [2026-03-02]: PEDVEN: não é uma lista"},
                       CasoUpload{"NestedFiftyThousandLevels", 200,
                                  R"([{"ID_ERRO":0,"PEDVEN":[[1,5]],"EXTRA":)" + aninhado(50000) + "}]",
                                  "ERRO API WEB"}),
@@ -540,93 +570,241 @@ TEST_F(SyncUpload, OrderWrittenWithSubMillisecondDigitsLosesItsMark) {
     EXPECT_EQ(marcado(id), 0);
 }
 
-// One element of the upload answer is bad: the orders before and after it get
-// their web ids, its own order (and its children) nothing, and that order
-// alone goes up again with the next upload.
+// The ids a case of the answer table builds its elements from: the orders of
+// the day (the second and fourth are the ones the cases play with), their
+// children, and an order uploaded long ago whose rows hold web ids already.
+struct IdsUpload {
+    int p2, p4, item2, rc2, item4, antigo, item_antigo, rc_antigo;
+};
+
+// One answer element (or two) is bad or ambiguous: the orders before and
+// after them get their web ids, the orders they name keep everything they
+// had (mark, web ids, their children's web ids), each refused element has a
+// line of its own, and those orders alone go up again with the next upload.
 struct CasoElementoRuim {
     const char* nome;
-    // The second order's element, from its id, its item's and its receipt's.
-    std::function<ojson(int pedido, int item, int recebto)> elemento;
-    // The log line after "ERRO [day]: PEDVEN: "; %1 is the second order's id.
-    const char* membro;
+    // The elements between the first order's and the last order's.
+    std::function<ojson(const IdsUpload&)> elementos;
+    // The log lines after "ERRO [day]: PEDVEN: ", in order: %1 the second
+    // order, %2 the fourth, %3 the second's item, %4 its receipt, %5 the
+    // fourth's item, %6 the old order, %7 its item, %8 its receipt.
+    std::vector<const char*> linhas;
+    // Whether the fourth order's element is sound and written.
+    bool quarto_gravado = true;
 };
 
 void PrintTo(const CasoElementoRuim& c, std::ostream* os) { *os << c.nome; }
 
 class SyncUploadElemento : public SyncUpload, public ::testing::WithParamInterface<CasoElementoRuim> {};
 
-TEST_P(SyncUploadElemento, BadElementFailsOnlyItsOrder) {
+TEST_P(SyncUploadElemento, BadOrAmbiguousElementChangesNothingOfItsOrder) {
     const CasoElementoRuim& c = GetParam();
-    // Orders uploaded long ago: the day's orders get ids that no position
-    // or element number has.
-    sementes::pedven({});
+    // Items and receipts numbered apart from the orders and from each other.
+    sql("ALTER TABLE PEDVEN_PRODSERV ALTER ID_PEDVEN_PRODSERV_L RESTART WITH 300");
+    sql("ALTER TABLE PEDVEN_RECEBTO ALTER ID_PEDVEN_RECEBTO_L RESTART WITH 600");
+    IdsUpload ids{};
+    // Uploaded long ago: its rows hold web ids of their own.
+    ids.antigo = sementes::pedven({});
+    ids.item_antigo = sementes::pedven_item(ids.antigo, {3, 1, 700, 0});
+    ids.rc_antigo = sementes::pedven_recebto(ids.antigo, 0, 2, 700);
+    sql(QString("UPDATE PEDVEN SET ID_PEDVEN_WPK = 70001 WHERE ID_PEDVEN_L = %1").arg(ids.antigo));
+    sql(QString("UPDATE PEDVEN_PRODSERV SET ID_PEDVEN_PRODSERV_WPK = 71001 WHERE ID_PEDVEN_L = %1").arg(ids.antigo));
+    sql(QString("UPDATE PEDVEN_RECEBTO SET ID_PEDVEN_RECEBTO_WPK = 72001 WHERE ID_PEDVEN_L = %1").arg(ids.antigo));
     sementes::pedven({});
     const int p1 = pedido_mudado("2026-03-02");
-    const int p2 = pedido_mudado("2026-03-02", 0);
+    ids.p2 = pedido_mudado("2026-03-02", 0);
     const int p3 = pedido_mudado("2026-03-02");
+    ids.p4 = pedido_mudado("2026-03-02");
     const int item1 = sementes::pedven_item(p1, {1, 2, 550, 100});
-    const int item2 = sementes::pedven_item(p2, {2, 1, 400, 0});
-    const int rc2 = sementes::pedven_recebto(p2, 0, 1, 400);
-    ASSERT_EQ(p2, 4);
+    ids.item2 = sementes::pedven_item(ids.p2, {2, 1, 400, 0});
+    ids.rc2 = sementes::pedven_recebto(ids.p2, 0, 1, 400);
+    ids.item4 = sementes::pedven_item(ids.p4, {4, 3, 125, 0});
+    // The second order was uploaded once and cancelled since: its rows hold
+    // the web ids the web gave them then.
+    sql(QString("UPDATE PEDVEN SET ID_PEDVEN_WPK = 70002 WHERE ID_PEDVEN_L = %1").arg(ids.p2));
+    sql(QString("UPDATE PEDVEN_PRODSERV SET ID_PEDVEN_PRODSERV_WPK = 71002 WHERE ID_PEDVEN_L = %1").arg(ids.p2));
+    sql(QString("UPDATE PEDVEN_RECEBTO SET ID_PEDVEN_RECEBTO_WPK = 72002 WHERE ID_PEDVEN_L = %1").arg(ids.p2));
+    ASSERT_EQ((std::set<int>{ids.antigo, 2, p1, ids.p2, p3, ids.p4}).size(), 6u);
 
-    web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 0},
-                                              {"PEDVEN", ojson::array({ojson::array({p1, 80001, ojson::array({
-                                                                           ojson::array({"PS", item1, 0, 90001})})}),
-                                                                       c.elemento(p2, item2, rc2),
-                                                                       ojson::array({p3, 80003})})}}}));
+    ojson elementos = ojson::array({ojson::array({p1, 80001, ojson::array({ojson::array({"PS", item1, 0, 90001})})})});
+    for (const ojson& el : c.elementos(ids)) elementos.push_back(el);
+    elementos.push_back(ojson::array({p3, 80003}));
+    web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 0}, {"PEDVEN", elementos}}}));
     ds_logproc = "inicio";
     EXPECT_FALSE(refresha_dia_l2w(10, "KEYU", "2026-03-02", "", "", 0));
     EXPECT_TRUE(erro_sync);
-    ASSERT_EQ(linhas_log().size(), 2) << ds_logproc.toStdString();
-    const QString esperado = "ERRO [2026-03-02]: PEDVEN: " + QString::fromUtf8(c.membro).arg(p2);
-    EXPECT_TRUE(linhas_log().last().startsWith(esperado)) << linhas_log().last().toStdString();
+    const QStringList linhas = linhas_log().mid(1);
+    ASSERT_EQ(linhas.size(), static_cast<int>(c.linhas.size())) << ds_logproc.toStdString();
+    for (size_t i = 0; i < c.linhas.size(); ++i) {
+        // Each placeholder by its own number (QString::arg numbers only the
+        // placeholders a text has).
+        QString esperado = "ERRO [2026-03-02]: PEDVEN: " + QString::fromUtf8(c.linhas[i]);
+        const int valores[] = {ids.p2, ids.p4, ids.item2, ids.rc2, ids.item4, ids.antigo, ids.item_antigo, ids.rc_antigo};
+        for (int k = 8; k >= 1; --k) esperado.replace(QString("%%1").arg(k), QString::number(valores[k - 1]));
+        EXPECT_TRUE(linhas[static_cast<int>(i)].startsWith(esperado))
+            << linhas[static_cast<int>(i)].toStdString() << "\nexpected: " << esperado.toStdString();
+    }
 
+    // The orders around them got their ids.
     EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", p1), 80001);
     EXPECT_EQ(marcado(p1), 0);
     EXPECT_EQ(wpk("PEDVEN_PRODSERV", "ID_PEDVEN_PRODSERV", item1), 90001);
     EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", p3), 80003);
     EXPECT_EQ(marcado(p3), 0);
-    EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", p2), 0);
-    EXPECT_EQ(marcado(p2), 1);
-    EXPECT_EQ(wpk("PEDVEN_PRODSERV", "ID_PEDVEN_PRODSERV", item2), 0);
-    EXPECT_EQ(wpk("PEDVEN_RECEBTO", "ID_PEDVEN_RECEBTO", rc2), 0);
+    // The second order and its children are as they were.
+    EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", ids.p2), 70002);
+    EXPECT_EQ(marcado(ids.p2), 1);
+    EXPECT_EQ(wpk("PEDVEN_PRODSERV", "ID_PEDVEN_PRODSERV", ids.item2), 71002);
+    EXPECT_EQ(wpk("PEDVEN_RECEBTO", "ID_PEDVEN_RECEBTO", ids.rc2), 72002);
+    EXPECT_EQ(wpk("PEDVEN_PRODSERV", "ID_PEDVEN_PRODSERV", ids.item4), c.quarto_gravado ? 90004 : 0);
+    EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", ids.p4), c.quarto_gravado ? 80004 : 0);
+    EXPECT_EQ(marcado(ids.p4), c.quarto_gravado ? 0 : 1);
+    // Nobody else's rows were touched.
+    EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", ids.antigo), 70001);
+    EXPECT_EQ(wpk("PEDVEN_PRODSERV", "ID_PEDVEN_PRODSERV", ids.item_antigo), 71001);
+    EXPECT_EQ(wpk("PEDVEN_RECEBTO", "ID_PEDVEN_RECEBTO", ids.rc_antigo), 72001);
 
-    // The next upload of the day sends that order alone.
+    // The next upload of the day sends those orders alone, with the web ids
+    // they still hold, and a sound answer writes them.
     erro_sync = false;
-    web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 0}, {"PEDVEN", ojson::array({ojson::array({p2, 80002})})}}}));
+    web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 0},
+                                              {"PEDVEN", ojson::array({ojson::array({ids.p2, 80002}),
+                                                                       ojson::array({ids.p4, 80004})})}}}));
     EXPECT_TRUE(refresha_dia_l2w(10, "KEYU", "2026-03-02", "", "", 0)) << ds_logproc.toStdString();
     const ojson reenvio = web->ultimo(UPLOAD).json();
-    ASSERT_EQ(reenvio["PEDVEN"].size(), 1u);
-    EXPECT_EQ(reenvio["PEDVEN"][0]["ID_PEDVEN_L"], p2);
-    EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", p2), 80002);
-    EXPECT_EQ(marcado(p2), 0);
+    ASSERT_EQ(reenvio["PEDVEN"].size(), c.quarto_gravado ? 1u : 2u);
+    EXPECT_EQ(reenvio["PEDVEN"][0]["ID_PEDVEN_L"], ids.p2);
+    EXPECT_EQ(reenvio["PEDVEN"][0]["ID_PEDVEN_WPK"], 70002);
+    EXPECT_EQ(reenvio["PEDVEN"][0]["PRODSERVS"][0]["ID_PEDVEN_PRODSERV_WPK"], 71002);
+    EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", ids.p2), 80002);
+    EXPECT_EQ(marcado(ids.p2), 0);
 }
+
+ojson entrada(const char* tag, int id, const ojson& web_id) { return ojson::array({tag, id, 0, web_id}); }
+// The fourth order's sound element.
+ojson quarto(const IdsUpload& i) { return ojson::array({i.p4, 80004, ojson::array({entrada("PS", i.item4, 90004)})}); }
 
 INSTANTIATE_TEST_SUITE_P(
     Elementos, SyncUploadElemento,
     ::testing::Values(
-        CasoElementoRuim{"WebIdOutside32Bits", [](int p, int, int) { return ojson::array({p, 2147483648LL}); },
-                         "pedido %1: posição 1: inteiro fora da faixa: 2147483648"},
-        CasoElementoRuim{"WebIdNotANumber", [](int p, int, int) { return ojson::array({p, "80002x"}); },
-                         "pedido %1: posição 1: valor não é um inteiro: \"80002x\""},
-        CasoElementoRuim{"WebIdMissing", [](int p, int, int) { return ojson::array({p}); },
-                         "pedido %1: posição 1: "},
+        CasoElementoRuim{"WebIdOutside32Bits",
+                         [](const IdsUpload& i) { return ojson::array({ojson::array({i.p2, 2147483648LL}), quarto(i)}); },
+                         {"pedido %1: posição 1: inteiro fora da faixa: 2147483648"}},
+        CasoElementoRuim{"WebIdNotANumber",
+                         [](const IdsUpload& i) { return ojson::array({ojson::array({i.p2, "80002x"}), quarto(i)}); },
+                         {"pedido %1: posição 1: valor não é um inteiro: \"80002x\""}},
+        CasoElementoRuim{"WebIdMissing", [](const IdsUpload& i) { return ojson::array({ojson::array({i.p2}), quarto(i)}); },
+                         {"pedido %1: posição 1: ausente"}},
+        CasoElementoRuim{"WebIdZero", [](const IdsUpload& i) { return ojson::array({ojson::array({i.p2, 0}), quarto(i)}); },
+                         {"pedido %1: posição 1: id web inválido: 0"}},
+        CasoElementoRuim{"WebIdNegative",
+                         [](const IdsUpload& i) { return ojson::array({ojson::array({i.p2, -5}), quarto(i)}); },
+                         {"pedido %1: posição 1: id web inválido: -5"}},
+        CasoElementoRuim{"LocalIdNotANumber",
+                         [](const IdsUpload& i) { return ojson::array({ojson::array({"quatro", 80002}), quarto(i)}); },
+                         {"elemento 1: posição 0: valor não é um inteiro: \"quatro\""}},
+        CasoElementoRuim{"LocalIdZero",
+                         [](const IdsUpload& i) { return ojson::array({ojson::array({0, 80002}), quarto(i)}); },
+                         {"elemento 1: posição 0: id local inválido: 0"}},
+        CasoElementoRuim{"LocalIdNegative",
+                         [](const IdsUpload& i) { return ojson::array({ojson::array({-i.p2, 80002}), quarto(i)}); },
+                         {"elemento 1: posição 0: id local inválido: -"}},
+        CasoElementoRuim{"ElementNotAList", [](const IdsUpload& i) { return ojson::array({ojson("pedido"), quarto(i)}); },
+                         {"elemento 1: não é uma lista"}},
         CasoElementoRuim{"ItemWebIdNotANumber",
-                         [](int p, int i, int r) {
-                             return ojson::array({p, 80002, ojson::array({ojson::array({"RC", r, 0, 90002}),
-                                                                          ojson::array({"PS", i, 0, "x"})})});
+                         [](const IdsUpload& i) {
+                             return ojson::array({ojson::array({i.p2, 80002, ojson::array({entrada("RC", i.rc2, 92002),
+                                                                                         entrada("PS", i.item2, "x")})}),
+                                                  quarto(i)});
                          },
-                         "pedido %1: posição 2: entrada 1: posição 3: valor não é um inteiro: \"x\""},
+                         {"pedido %1: posição 2: entrada 1: posição 3: valor não é um inteiro: \"x\""}},
+        CasoElementoRuim{"ItemWebIdZero",
+                         [](const IdsUpload& i) {
+                             return ojson::array(
+                                 {ojson::array({i.p2, 80002, ojson::array({entrada("PS", i.item2, 0)})}), quarto(i)});
+                         },
+                         {"pedido %1: posição 2: entrada 0: posição 3: id web inválido: 0"}},
+        CasoElementoRuim{"ReceiptWebIdNegative",
+                         [](const IdsUpload& i) {
+                             return ojson::array({ojson::array({i.p2, 80002, ojson::array({entrada("PS", i.item2, 90002),
+                                                                                         entrada("RC", i.rc2, -7)})}),
+                                                  quarto(i)});
+                         },
+                         {"pedido %1: posição 2: entrada 1: posição 3: id web inválido: -7"}},
         CasoElementoRuim{"ChildTagNotAText",
-                         [](int p, int i, int r) {
-                             return ojson::array({p, 80002, ojson::array({ojson::array({"RC", r, 0, 90002}),
-                                                                          ojson::array({7, i, 0, 90003})})});
+                         [](const IdsUpload& i) {
+                             return ojson::array({ojson::array({i.p2, 80002, ojson::array({entrada("RC", i.rc2, 92002),
+                                                                                         ojson::array({7, i.item2, 0, 90003})})}),
+                                                  quarto(i)});
                          },
-                         "pedido %1: posição 2: entrada 1: posição 0: "},
-        CasoElementoRuim{"LocalIdNotANumber", [](int, int, int) { return ojson::array({"quatro", 80002}); },
-                         "elemento 1: posição 0: valor não é um inteiro: \"quatro\""},
-        CasoElementoRuim{"ElementNotAList", [](int, int, int) { return ojson("pedido"); },
-                         "elemento 1: posição 0: "}),
+                         {"pedido %1: posição 2: entrada 1: posição 0: valor não é um texto: 7"}},
+        CasoElementoRuim{"ChildEntryNotAList",
+                         [](const IdsUpload& i) {
+                             return ojson::array({ojson::array({i.p2, 80002, ojson::array({"PS"})}), quarto(i)});
+                         },
+                         {"pedido %1: posição 2: entrada 0: não é uma lista"}},
+        CasoElementoRuim{"ChildrenNull",
+                         [](const IdsUpload& i) { return ojson::array({ojson::array({i.p2, 80002, nullptr}), quarto(i)}); },
+                         {"pedido %1: posição 2: não é uma lista de entradas"}},
+        CasoElementoRuim{"ChildrenAnEmptyObject",
+                         [](const IdsUpload& i) {
+                             return ojson::array({ojson::array({i.p2, 80002, ojson::object()}), quarto(i)});
+                         },
+                         {"pedido %1: posição 2: não é uma lista de entradas"}},
+        CasoElementoRuim{"ChildrenAnObjectOfEntries",
+                         [](const IdsUpload& i) {
+                             return ojson::array(
+                                 {ojson::array({i.p2, 80002, ojson{{"a", entrada("PS", i.item2, 90002)}}}), quarto(i)});
+                         },
+                         {"pedido %1: posição 2: não é uma lista de entradas"}},
+        CasoElementoRuim{"SameOrderTwice",
+                         [](const IdsUpload& i) {
+                             return ojson::array({ojson::array({i.p2, 80002}), quarto(i), ojson::array({i.p2, 80012})});
+                         },
+                         {"pedido %1: pedido repetido na resposta", "pedido %1: pedido repetido na resposta"}},
+        CasoElementoRuim{"OneWebIdForTwoOrders",
+                         [](const IdsUpload& i) {
+                             return ojson::array({ojson::array({i.p2, 80004}), quarto(i)});
+                         },
+                         {"pedido %1: id web 80004 repetido na resposta", "pedido %2: id web 80004 repetido na resposta"},
+                         false},
+        CasoElementoRuim{"WebIdAnotherOrderHolds",
+                         [](const IdsUpload& i) { return ojson::array({ojson::array({i.p2, 70001}), quarto(i)}); },
+                         {"pedido %1: id web 70001 já pertence ao pedido %6"}},
+        CasoElementoRuim{"SameItemTwice",
+                         [](const IdsUpload& i) {
+                             return ojson::array({ojson::array({i.p2, 80002, ojson::array({entrada("PS", i.item2, 90002),
+                                                                                         entrada("PS", i.item2, 90012)})}),
+                                                  quarto(i)});
+                         },
+                         {"pedido %1: item %3 repetido na resposta"}},
+        CasoElementoRuim{"OneItemWebIdForItemsOfTwoOrders",
+                         [](const IdsUpload& i) {
+                             return ojson::array(
+                                 {ojson::array({i.p2, 80002, ojson::array({entrada("PS", i.item2, 90004)})}), quarto(i)});
+                         },
+                         {"pedido %1: id web 90004 do item %3 repetido na resposta",
+                          "pedido %2: id web 90004 do item %5 repetido na resposta"},
+                         false},
+        CasoElementoRuim{"ItemWebIdAnotherItemHolds",
+                         [](const IdsUpload& i) {
+                             return ojson::array(
+                                 {ojson::array({i.p2, 80002, ojson::array({entrada("PS", i.item2, 71001)})}), quarto(i)});
+                         },
+                         {"pedido %1: id web 71001 já pertence ao item %7"}},
+        CasoElementoRuim{"ReceiptWebIdAnotherReceiptHolds",
+                         [](const IdsUpload& i) {
+                             return ojson::array(
+                                 {ojson::array({i.p2, 80002, ojson::array({entrada("RC", i.rc2, 72001)})}), quarto(i)});
+                         },
+                         {"pedido %1: id web 72001 já pertence ao recebimento %8"}},
+        CasoElementoRuim{"ItemOfAnotherOrder",
+                         [](const IdsUpload& i) {
+                             return ojson::array(
+                                 {ojson::array({i.p2, 80002, ojson::array({entrada("PS", i.item_antigo, 90002)})}),
+                                  quarto(i)});
+                         },
+                         {"pedido %1: item %7 não enviado com este pedido"}}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 TEST_F(SyncUpload, AWriteRefusedHalfWayThroughAnOrderLeavesThatOrderWhollyForTheNextUpload) {
@@ -776,6 +954,38 @@ TEST_F(SyncFim, DurationOfALongRunHasNoThousandsSeparator) {
         << ultima.toStdString();
 }
 
+TEST_F(SyncFim, AWebErrorTextWithLineBreaksANulAndFortyThousandCharactersStaysOneShortLine) {
+    const int id = pedido_mudado("2026-03-02");
+    std::string ds_erro = "Dia fechado\r\nERRO forjado";
+    ds_erro += '\0';
+    ds_erro += "fim\u2028" + std::string(40000, 'x');
+    web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 9}, {"DS_ERRO", ds_erro}}}));
+    dt_inicio_sync = QDateTime::currentDateTime();
+    info_unidade.id_unidade_estacao = ESTACAO;
+    ds_logproc = "13/12/2026 10:00:00 - CAIXA 1";
+    EXPECT_FALSE(refresha_dia_l2w(10, "KEYU", "2026-03-02", "", "", 0));
+    finaliza_sync();
+    EXPECT_EQ(valor(QString("SELECT OP_CHANGED_L FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(id)).toInt(), 1);
+
+    // The head, the web's refusal, the end and the duration: four lines,
+    // the refusal's text cut to 200 characters, no control character left.
+    const QString gravado = log_gravado();
+    EXPECT_EQ(gravado, ds_logproc);
+    const QStringList linhas = gravado.split('\r');
+    ASSERT_EQ(linhas.size(), 4) << gravado.left(300).toStdString();
+    const QString prefixo = "ERRO API WEB [2026-03-02]: ";
+    const QString esperado = prefixo + "Dia fechado  ERRO forjado fim " + QString(200 - 30, 'x');
+    EXPECT_EQ(linhas[1], esperado);
+    for (const QChar c : gravado) EXPECT_TRUE(c == u'\r' || c.category() != QChar::Other_Control) << int(c.unicode());
+
+    // The process-log viewer shows the same four lines.
+    TfShowLog visor(nullptr);
+    visor.load_logs();
+    ASSERT_EQ(visor.lb1->currentRow(), 0);
+    EXPECT_EQ(visor.Memo1->document()->blockCount(), 4);
+    EXPECT_EQ(visor.Memo1->document()->findBlockByNumber(1).text(), esperado);
+}
+
 TEST(SyncContadores, SingularForOneAndPluralOtherwise) {
     qt_usuarios = qt_estados = qt_cidades = qt_clientes = qt_cfg_unidade = qt_cfg_usuario = qt_divisoes = 0;
     qt_tabprecos = qt_prodservs = qt_classgrps = qt_classis = qt_cliforcltps = qt_especs = qt_colabs = 0;
@@ -861,12 +1071,26 @@ TEST_F(SyncJanela, ARefusedUploadDayHoldsBackNeitherTheOtherDayNorTheRefreshAndG
     const int ontem = pedido_mudado("2026-03-11");
     const int hoje1 = pedido_mudado("2026-03-12");
     const int hoje2 = pedido_mudado("2026-03-12", 0);
-    web->responde_json(PLANO, ojson::array({{{"ID_ERRO", 0},
-                                             {"QT_DIAS_REFRESHAR", 2},
-                                             {"DT_PER_MIN", "2026-03-12 06:10:00"},
-                                             {"DT_PER_MAX", "2026-03-13 09:30:00"},
-                                             {"DIAS_REFRESHAR", ojson::array({ojson::array({"2026-03-12", 1}),
-                                                                              ojson::array({"2026-03-13", 2})})}}}));
+    // The web plans the days changed since the watermark it is sent; a city
+    // is renamed on the web after the first run.
+    auto renomeada = std::make_shared<std::atomic<bool>>(false);
+    web->trata(PLANO, [renomeada](const PedidoWeb& p) {
+        const std::string marca = p.json()["DT_LAST_UPDT"].get<std::string>();
+        ojson r = {{"ID_ERRO", 0}, {"QT_DIAS_REFRESHAR", 0}};
+        if (marca == "2005-01-01 00:00:01")
+            r = {{"ID_ERRO", 0},
+                 {"QT_DIAS_REFRESHAR", 2},
+                 {"DT_PER_MIN", "2026-03-12 06:10:00"},
+                 {"DT_PER_MAX", "2026-03-13 09:30:00"},
+                 {"DIAS_REFRESHAR", ojson::array({ojson::array({"2026-03-12", 1}), ojson::array({"2026-03-13", 2})})}};
+        else if (marca == "2026-03-13 09:30:00" && *renomeada)
+            r = {{"ID_ERRO", 0},
+                 {"QT_DIAS_REFRESHAR", 1},
+                 {"DT_PER_MIN", "2026-03-14 08:00:00"},
+                 {"DT_PER_MAX", "2026-03-14 10:00:00"},
+                 {"DIAS_REFRESHAR", ojson::array({ojson::array({"2026-03-14", 1})})}};
+        return RespostaScript{200, ojson::array({r}).dump()};
+    });
     // The web refuses the day before until it is told otherwise; it gives
     // each order it takes the web id 70000 + its local id.
     auto aceita_ontem = std::make_shared<std::atomic<bool>>(false);
@@ -881,20 +1105,26 @@ TEST_F(SyncJanela, ARefusedUploadDayHoldsBackNeitherTheOtherDayNorTheRefreshAndG
         }
         return RespostaScript{200, ojson::array({{{"ID_ERRO", 0}, {"PEDVEN", ids}}}).dump()};
     });
-    // Each refresh day brings one state of its own.
+    // Each refresh day brings one row of its own: a state, the city, the
+    // city renamed.
     web->trata(REFRESH, [](const PedidoWeb& p) {
-        const bool primeiro = p.json()["DT_MOV"] == "2026-03-12";
-        const ojson uf = primeiro ? ojson::array({35, "SP", 4}) : ojson::array({33, "RJ", 6});
-        return RespostaScript{200, ojson::array({{{"ID_ERRO", 0}, {"UFS", ojson::array({uf})}}}).dump()};
+        const std::string dia = p.json()["DT_MOV"].get<std::string>();
+        ojson r = {{"ID_ERRO", 0}};
+        if (dia == "2026-03-12") r["UFS"] = ojson::array({ojson::array({35, "SP", 4})});
+        if (dia == "2026-03-13") r["CIDADES"] = ojson::array({ojson::array({3550308, 35, "Sao Paulo"})});
+        if (dia == "2026-03-14") r["CIDADES"] = ojson::array({ojson::array({3550308, 35, "São Paulo"})});
+        return RespostaScript{200, ojson::array({r}).dump()};
     });
-    // The requests of the last run: script and day.
+    // The requests of the last run: script and day (the planning: the
+    // watermark it sent).
     size_t vistos = 0;
     const auto scripts = [this, &vistos] {
         std::vector<std::string> r;
         const std::vector<PedidoWeb> todos = web->pedidos();
         for (size_t i = vistos; i < todos.size(); ++i) {
             const ojson corpo = todos[i].json();
-            r.push_back(todos[i].script + (corpo.contains("DT_MOV") ? " " + corpo["DT_MOV"].get<std::string>() : ""));
+            const char* membro = corpo.contains("DT_MOV") ? "DT_MOV" : "DT_LAST_UPDT";
+            r.push_back(todos[i].script + " " + corpo[membro].get<std::string>());
         }
         vistos = todos.size();
         return r;
@@ -902,55 +1132,90 @@ TEST_F(SyncJanela, ARefusedUploadDayHoldsBackNeitherTheOtherDayNorTheRefreshAndG
     const auto ultimo_log = [this] {
         return valor("SELECT DS_LOGPROC FROM LOGPROC ORDER BY ID_LOGPROC DESC ROWS 1").toString();
     };
+    const auto parametro = [this](const char* id) {
+        return valor(QString("SELECT DS_PARAMETRO FROM PARAMETRO WHERE ID_PARAMETRO = '%1'").arg(id)).toString();
+    };
+    const auto cidade = [this] { return valor("SELECT DS_CIDADE FROM CIDADE WHERE ID_CIDADE = 3550308").toString(); };
     const QString recusa = QString::fromUtf8("\rERRO API WEB [2026-03-11]: Movimento de 11/03 bloqueado\r");
+    const std::string plano = std::string(PLANO) + " ", upload = std::string(UPLOAD) + " ",
+                      refresh = std::string(REFRESH) + " ";
     teclado::ativa(janela.get());
 
     teclado::tecla(janela.get(), Qt::Key_F5);
     // Both days went up in order, then both refresh days in the web's order.
-    EXPECT_EQ(scripts(), (std::vector<std::string>{PLANO, std::string(UPLOAD) + " 2026-03-11",
-                                                   std::string(UPLOAD) + " 2026-03-12",
-                                                   std::string(REFRESH) + " 2026-03-12",
-                                                   std::string(REFRESH) + " 2026-03-13"}));
-    EXPECT_EQ(estados(), (QStringList{"1:0", "1:1", "1:1", "1:1"}));
+    EXPECT_EQ(scripts(), (std::vector<std::string>{plano + "2005-01-01 00:00:01", upload + "2026-03-11",
+                                                   upload + "2026-03-12", refresh + "2026-03-12",
+                                                   refresh + "2026-03-13"}));
     EXPECT_EQ(janela->pos_progresso, 4);
     EXPECT_EQ(valor(QString("SELECT ID_PEDVEN_WPK FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(hoje1)).toInt(), 70000 + hoje1);
     EXPECT_EQ(valor(QString("SELECT ID_PEDVEN_WPK FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(hoje2)).toInt(), 70000 + hoje2);
-    EXPECT_EQ(conta("PEDVEN", "OP_CHANGED_L = 1"), 1);
     EXPECT_EQ(conta("PEDVEN", QString("OP_CHANGED_L = 1 AND ID_PEDVEN_L = %1 AND ID_PEDVEN_WPK IS NULL").arg(ontem)), 1);
-    EXPECT_EQ(valor("SELECT LIST(ID_ESTADO || ':' || DS_ESTADO || ':' || NR_SEQ, ',') FROM "
-                    "(SELECT * FROM ESTADO ORDER BY ID_ESTADO)").toString(),
-              "33:RJ:6,35:SP:4");
+    EXPECT_EQ(conta("PEDVEN", "OP_CHANGED_L = 1"), 1);
+    EXPECT_EQ(valor("SELECT DS_ESTADO FROM ESTADO WHERE ID_ESTADO = 35").toString(), "SP");
+    EXPECT_EQ(cidade(), "Sao Paulo");
     // Still a failed run: reported so, logged with the day and the web's
-    // reason, no watermark advanced.
+    // reason, the run's time not recorded; but the web's days are all in,
+    // so the watermark moves.
     EXPECT_EQ(janela->lbl_msg->text(), QString::fromUtf8("HOUVE FALHA NA ATUALIZAÇÃO"));
     EXPECT_EQ(janela->StatusBar1->texto(7), "FALHA AO ATUALIZAR");
     EXPECT_TRUE(ultimo_log().contains(recusa)) << ultimo_log().toStdString();
-    EXPECT_EQ(conta("PARAMETRO", "ID_PARAMETRO IN ('pDT_LAST_UPDT', 'pDT_LAST_UPDT_PROCSE')"), 0);
+    EXPECT_EQ(parametro("pDT_LAST_UPDT_PROCSE"), "");
+    EXPECT_EQ(parametro("pDT_LAST_UPDT"), "2026-03-13 09:30:00");
 
-    // Two more runs: the refused day alone is tried again, and stays pending.
-    for (int vez = 2; vez <= 3; ++vez) {
-        SCOPED_TRACE(vez);
-        teclado::tecla(janela.get(), Qt::Key_F5);
-        EXPECT_EQ(scripts(), std::vector<std::string>{std::string(UPLOAD) + " 2026-03-11"});
-        const ojson enviado = web->ultimo(UPLOAD).json();
-        ASSERT_EQ(enviado["PEDVEN"].size(), 1u);
-        EXPECT_EQ(enviado["PEDVEN"][0]["ID_PEDVEN_L"], ontem);
-        EXPECT_EQ(estados(), (QStringList{"1:0", "1:1", "1:1", "1:1"}));
-        EXPECT_EQ(janela->StatusBar1->texto(7), "FALHA AO ATUALIZAR");
-        EXPECT_TRUE(ultimo_log().contains(recusa)) << ultimo_log().toStdString();
-        EXPECT_EQ(conta("LOGPROC"), vez);
-    }
+    // The city is renamed on the web. The next run plans from the moved
+    // watermark, brings the change in, and tries the refused day again.
+    *renomeada = true;
+    teclado::tecla(janela.get(), Qt::Key_F5);
+    EXPECT_EQ(scripts(), (std::vector<std::string>{plano + "2026-03-13 09:30:00", upload + "2026-03-11",
+                                                   refresh + "2026-03-14"}));
+    const ojson enviado = web->ultimo(UPLOAD).json();
+    ASSERT_EQ(enviado["PEDVEN"].size(), 1u);
+    EXPECT_EQ(enviado["PEDVEN"][0]["ID_PEDVEN_L"], ontem);
+    EXPECT_EQ(cidade(), QString::fromUtf8("São Paulo"));
+    EXPECT_EQ(conta("PEDVEN", "OP_CHANGED_L = 1"), 1);
+    EXPECT_EQ(janela->StatusBar1->texto(7), "FALHA AO ATUALIZAR");
+    EXPECT_TRUE(ultimo_log().contains(recusa)) << ultimo_log().toStdString();
+    EXPECT_EQ(parametro("pDT_LAST_UPDT"), "2026-03-14 10:00:00");
 
-    // Once the web takes the day, the run ends well and the watermark moves.
+    // Nothing new on the web: the same change is not fetched again; the day
+    // is refused once more.
+    teclado::tecla(janela.get(), Qt::Key_F5);
+    EXPECT_EQ(scripts(), (std::vector<std::string>{plano + "2026-03-14 10:00:00", upload + "2026-03-11"}));
+    EXPECT_EQ(janela->StatusBar1->texto(7), "FALHA AO ATUALIZAR");
+    EXPECT_EQ(conta("LOGPROC"), 3);
+
+    // Once the web takes the day, the run ends well.
     *aceita_ontem = true;
     teclado::tecla(janela.get(), Qt::Key_F5);
-    EXPECT_EQ(scripts(), std::vector<std::string>{std::string(UPLOAD) + " 2026-03-11"});
-    EXPECT_EQ(estados(), (QStringList{"1:1", "1:1", "1:1", "1:1"}));
+    EXPECT_EQ(scripts(), (std::vector<std::string>{plano + "2026-03-14 10:00:00", upload + "2026-03-11"}));
     EXPECT_EQ(valor(QString("SELECT ID_PEDVEN_WPK FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(ontem)).toInt(), 70000 + ontem);
     EXPECT_EQ(conta("PEDVEN", "OP_CHANGED_L = 1"), 0);
+    EXPECT_EQ(conta("SYNC_PATH", "OP_ATIVO = 1 AND OP_EFETIVADO = 0"), 0);
     EXPECT_EQ(janela->StatusBar1->texto(4), QString::fromUtf8("Atualização concluída"));
-    EXPECT_EQ(valor("SELECT DS_PARAMETRO FROM PARAMETRO WHERE ID_PARAMETRO = 'pDT_LAST_UPDT'").toString(),
-              "2026-03-13 09:30:00");
+    EXPECT_EQ(parametro("pDT_LAST_UPDT_PROCSE"), dt_inicio_sync.toString("dd/MM/yyyy HH:mm:ss"));
+    EXPECT_EQ(parametro("pDT_LAST_UPDT"), "2026-03-14 10:00:00");
+}
+
+TEST_F(SyncJanela, UploadDaysThatWereWaitingGoUpAlsoWhenThePlanningFails) {
+    const int pedido = pedido_mudado("2026-03-11");
+    passo_upload("2026-03-11");
+    web->responde_json(PLANO, ojson::array({{{"ID_ERRO", 3}, {"DS_ERRO", "Chave recusada"}}}));
+    web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 0}, {"PEDVEN", ojson::array({ojson::array({pedido, 4411})})}}}));
+    teclado::ativa(janela.get());
+    teclado::tecla(janela.get(), Qt::Key_F5);
+
+    // The planning was asked (a waiting upload day holds it back no more),
+    // it failed, and the day's sale went up all the same.
+    EXPECT_EQ(web->conta(PLANO), 1u);
+    ASSERT_EQ(web->conta(UPLOAD), 1u);
+    EXPECT_EQ(web->ultimo(UPLOAD).json()["DT_MOV"], "2026-03-11");
+    EXPECT_EQ(valor(QString("SELECT ID_PEDVEN_WPK FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(pedido)).toInt(), 4411);
+    EXPECT_EQ(valor(QString("SELECT OP_CHANGED_L FROM PEDVEN WHERE ID_PEDVEN_L = %1").arg(pedido)).toInt(), 0);
+    EXPECT_EQ(janela->pos_progresso, 1);
+    EXPECT_EQ(janela->StatusBar1->texto(7), "FALHA AO ATUALIZAR");
+    const QString log = valor("SELECT DS_LOGPROC FROM LOGPROC").toString();
+    EXPECT_TRUE(log.contains(QString::fromUtf8("\rERRO API WEB: Chave recusada\r"))) << log.toStdString();
+    EXPECT_EQ(conta("PARAMETRO", "ID_PARAMETRO IN ('pDT_LAST_UPDT', 'pDT_LAST_UPDT_PROCSE')"), 0);
 }
 
 TEST_F(SyncJanela, ARefreshDayThatKeepsFailingNeverHoldsBackAFinishedOrder) {
