@@ -655,6 +655,15 @@ void TfPedVen::load_dados_pedven() {
         pv_versao = tem ? versao_pedven{dm->MySQL2.campo_texto("DT_UPDATE_TXT"), dm->MySQL2.campo_int("OP_STATUS"),
                                         dm->MySQL2.campo_int("OP_STATUS_ATEND")}
                         : versao_pedven{QString(), pv_op_status, pv_op_status_atend};
+        if (tem) {
+            // The caller's list (a tile, a grid row) may be older than the
+            // row: another station may have finished or cancelled the order
+            // since. The window shows it, and offers its commands, as
+            // it is now. A pending order is shown open, as the board shows
+            // both of its open states.
+            pv_op_status = pv_versao.op_status;
+            pv_op_status_atend = pv_versao.pendente() ? 1 : pv_versao.op_status_atend;
+        }
         lbl_DT_EMISSAO->setText(tem ? data_hora_curta(dm->MySQL2.campo_datahora("DTHR_PEDVEN")) : QString());
         cb_DS_FORMA_PAGTO->setEditText(tem ? dm->MySQL2.campo_texto("DSFORMAPAGTOPREV") : QString());
         if (tem && dm->MySQL2.campo_int("OP_TROCO") == 1) {
@@ -1486,6 +1495,7 @@ resultado_pedven abre_pedven(QWidget* dono, int id_pedven, int id_clifor, int id
     janela.load_dados_pedven();
     pv_alterou = false;
     pv_fechou = false;
+    r.desatualizado = id_pedven != 0 && (pv_op_status != op_status || pv_op_status_atend != op_status_atend);
     // Finished or cancelled elsewhere since the caller read it: shown as
     // pending it would take payment or changes a second time.
     if (id_pedven != 0 && op_status == 1 && op_status_atend == 1 && !pv_versao.pendente()) {

@@ -155,6 +155,9 @@ public:
     cliente_nova_venda escolhe_cliente_nova_venda(int tipo);
     bool abre_pedven_novo(int tipo, const cliente_nova_venda& cliente);
     fechamento_pedven abre_pedven_quadro(const dados_arrpend& bloco);
+    // True when the grid wants reading again: the order was changed in its
+    // window, or was found changed (at another station) since the grid read
+    // its row.
     bool abre_pedven_grid(const dados_sg1& linha);
     // The version window shown when the start-up check finds another version.
     void abre_versao_inicio();
@@ -175,8 +178,9 @@ public:
     // rebuild both boards when it moved to the other kind or was finished or
     // cancelled, otherwise refresh only that tile's label.
     void apos_pedven_quadro(int tp_frete, int indice, const fechamento_pedven& r);
-    // An order opened from the grid: reload the grid at its current page.
-    void apos_pedven_grid(int id_pedven, bool alterou);
+    // An order opened from the grid: reload the grid at its current page
+    // when `reler`.
+    void apos_pedven_grid(int id_pedven, bool reler);
 
     // Start-up version check and the off-line mode it may lead to.
     void verifica_versao_inicio();

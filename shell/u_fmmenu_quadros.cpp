@@ -449,13 +449,13 @@ void TfMMenu::sg1DblClick() {
         const int r = sg1->currentRow();
         if (r < 0 || r >= sg1->rowCount() || r >= static_cast<int>(linhas_sg1.size())) return;
         const dados_sg1 linha = linhas_sg1[static_cast<size_t>(r)];
-        const bool alterou = abre_pedven_grid(linha);
-        apos_pedven_grid(linha.id_pedven, alterou);
+        const bool reler = abre_pedven_grid(linha);
+        apos_pedven_grid(linha.id_pedven, reler);
     });
 }
 
-void TfMMenu::apos_pedven_grid(int id_pedven, bool alterou) {
-    if (!alterou) return;
+void TfMMenu::apos_pedven_grid(int id_pedven, bool reler) {
+    if (!reler) return;
     mensagens::CursorEspera cursor;
     load_sg1(id_pedven, 0, pagina_atual, false);
 }
@@ -509,7 +509,9 @@ fechamento_pedven TfMMenu::abre_pedven_quadro(const dados_arrpend& bloco) {
 }
 
 bool TfMMenu::abre_pedven_grid(const dados_sg1& linha) {
-    return abre_pedven(this, linha.id_pedven, linha.id_clifor, pv_id_tabpreco, linha.tp_frete,
-                       linha.op_status, linha.op_status_atend)
-        .alterou;
+    const resultado_pedven r = abre_pedven(this, linha.id_pedven, linha.id_clifor, pv_id_tabpreco, linha.tp_frete,
+                                           linha.op_status, linha.op_status_atend);
+    // A row older than the order (cancelled at another station since) is
+    // read again, so the grid shows what the window showed.
+    return r.alterou || r.desatualizado;
 }

@@ -1,6 +1,7 @@
 // Stations of a shop on one Firebird server: the database reached through a
 // server on loopback, as the settings file's HostDB names it, by stations
 // that sign in, sell, finish, print and synchronise.
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -9,9 +10,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSqlQuery>
+#include <QTest>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -577,6 +582,187 @@ INSTANTIATE_TEST_SUITE_P(VariasEstacoes, QuadroDesatualizado,
                          ::testing::Values(AcaoNomeada{"FinishedOnTheOtherStation", "finaliza"},
                                            AcaoNomeada{"CancelledOnTheOtherStation", "cancela Cliente desistiu"}),
                          nome_da_acao);
+
+namespace {
+// What another station did to an order, in one transaction of its own,
+// after this station's grid read it as finished.
+struct MudancaNaGrade {
+    const char* nome;
+    const char* sql[2];        // the other station's statements; :ID is the order
+    bool duplo_clique;         // the row opened by a double-click, else by Ctrl+Enter
+    // The order as the window must show it.
+    bool cancelada;
+    const char* finalizacao;   // lbl_DT_FINALIZACAO
+    const char* observacoes;
+};
+void PrintTo(const MudancaNaGrade& c, std::ostream* os) { *os << c.nome; }
+
+// The commands the order window's menu offers: shown and enabled.
+QStringList comandos(TfPedVen* p) {
+    QStringList r;
+    for (QAction* a : p->mnu_arq->actions())
+        if (!a->isSeparator() && a->isVisible() && a->isEnabled()) r << a->text();
+    return r;
+}
+}  // namespace
+
+// This station's last-sales grid still shows a finished order as it was
+// when the grid was read; another station has changed it since.
+class GradeDesatualizada : public VariasEstacoes, public ::testing::WithParamInterface<MudancaNaGrade> {};
+
+TEST_P(GradeDesatualizada, TheRowOpensTheOrderAsItIsNow) {
+    const MudancaNaGrade& c = GetParam();
+    VariavelAmbiente off_line("ZIRMO_URL_WS", url_ws_loopback(porta_fechada()));
+    estacao_local("Caixa2", 4);
+    semeia();
+    sementes::usuario(11, "Bia", "bia@loja.com");
+    // Two finished sales; the one the other station changes is the grid's
+    // second row, so opening it takes the clerk's choice of row.
+    const int id = sementes::pedven({.tp_frete = 1, .dthr = QDateTime(QDate(2026, 3, 1), QTime(10, 5)),
+                                     .forma_pagto = "PIX", .op_status_atend = 3, .observacoes = "Sem cebola",
+                                     .dt_finalizacao = QDateTime(QDate(2026, 3, 1), QTime(10, 42))});
+    sementes::pedven_item(id, {.id_prodserv = 2, .qt = 3, .vl_unitario = 400});
+    sementes::pedven_recebto(id, 0, 2, 1200);
+    const int outro = sementes::pedven({.dthr = QDateTime(QDate(2026, 3, 1), QTime(10, 50)), .op_status_atend = 3,
+                                        .dt_finalizacao = QDateTime(QDate(2026, 3, 1), QTime(11, 5))});
+    sementes::pedven_item(outro, {.id_prodserv = 1, .qt = 1, .vl_unitario = 550});
+    digita_credenciais();
+    tecla(janela->ed_DS_SENHA, Qt::Key_Return);
+    ASSERT_EQ(estado_app, 2) << janela->lbl_msg->text().toStdString();
+    ASSERT_EQ(janela->sg1->rowCount(), 2);
+    ASSERT_EQ(janela->linhas_sg1[1].id_pedven, id);
+    ASSERT_EQ(janela->linhas_sg1[1].op_status, 1);
+
+    {
+        Tdm outra;
+        outra.configura_conexao(servidor_firebird().host, banco_, servidor_firebird().senha);
+        outra.inicia_transacao();
+        for (const char* sql : c.sql) {
+            if (!sql) continue;
+            outra.MySQL2.SQL(QString::fromUtf8(sql));
+            outra.MySQL2.bind_int("ID", id);
+            outra.MySQL2.ExecSQL();
+        }
+        outra.confirma_transacao();
+        outra.desconectaire();
+    }
+
+    struct {
+        bool aberta = false;
+        QString titulo, numero, finalizacao, observacoes, cancelado_por, motivo, msg;
+        bool painel_agendado = false, painel = false, rotulo_cancelado = false;
+        bool item, forma_pagto, frete, finalizar;
+        QStringList comandos;
+    } v;
+    mensagens::fila_modal([&](QDialog* d) {
+        auto* p = static_cast<TfPedVen*>(d);
+        v.aberta = true;
+        v.titulo = p->windowTitle();
+        v.numero = p->st_ID->text();
+        v.finalizacao = p->lbl_DT_FINALIZACAO->isHidden() ? QString() : p->lbl_DT_FINALIZACAO->text();
+        v.observacoes = p->ed_DS_OBSERVACOES->toPlainText();
+        // The cancellation panel comes 200 ms after the load: its timer's
+        // handler is run at once.
+        v.painel_agendado = p->tmr_load_cancel->isActive();
+        if (v.painel_agendado) p->tmr_load_cancelTimer();
+        v.painel = p->pn_cancel->isVisibleTo(p);
+        v.rotulo_cancelado = p->Label6->isVisibleTo(p) && p->Label6->text() == "PEDIDO CANCELADO";
+        v.cancelado_por = p->lbl_canceladopor->text();
+        v.motivo = p->lbl_motcanc->text();
+        v.item = p->ed_inc->isEnabled();
+        v.forma_pagto = p->Panel7->isEnabled();
+        v.frete = p->rb_TP_FRETE_ENT->isEnabled() || p->rb_TP_FRETE_RET->isEnabled();
+        v.finalizar = !p->pn_btn_conf->isHidden();
+        v.comandos = comandos(p);
+        if (!c.cancelada) {
+            // Still finished: the clerk cancels it, and this station's
+            // cancellation is taken.
+            mensagens::fila_sim_nao(true);
+            mensagens::fila_texto(QStringLiteral("Troca de cliente"));
+            p->mnu_arq_cancel->trigger();
+            v.msg = p->lbl_msg->isHidden() ? QString() : p->lbl_msg->text();
+        }
+        return d->result();
+    });
+    QTableWidget* grade = janela->sg1;
+    if (c.duplo_clique) {
+        // A person's double-click: a click, then the second press that
+        // the system reports as a double-click, then its release.
+        const QPoint ponto = grade->visualItemRect(grade->item(1, 2)).center();
+        QTest::mouseClick(grade->viewport(), Qt::LeftButton, Qt::NoModifier, ponto);
+        QTest::mouseDClick(grade->viewport(), Qt::LeftButton, Qt::NoModifier, ponto);
+        QTest::mouseRelease(grade->viewport(), Qt::LeftButton, Qt::NoModifier, ponto);
+    } else {
+        grade->setFocus();
+        tecla(grade, Qt::Key_Down);
+        tecla(grade, Qt::Key_Return, Qt::ControlModifier);
+    }
+    ASSERT_TRUE(v.aberta);
+
+    const QString numero = QString("%1").arg(id, 6, 10, QChar(u'0'));
+    EXPECT_EQ(v.titulo, QString::fromUtf8("VENDA Nº ") + numero);
+    EXPECT_EQ(v.numero, numero);
+    EXPECT_EQ(v.finalizacao, QString::fromUtf8(c.finalizacao));
+    EXPECT_EQ(v.observacoes, QString::fromUtf8(c.observacoes));
+    EXPECT_EQ(v.painel_agendado, c.cancelada);
+    EXPECT_EQ(v.painel, c.cancelada);
+    EXPECT_EQ(v.rotulo_cancelado, c.cancelada);
+    EXPECT_EQ(v.cancelado_por, c.cancelada ? "(em 02/03/2026 11:30 por Bia)" : "");
+    EXPECT_EQ(v.motivo, c.cancelada ? "Cliente desistiu" : "");
+    // Read-only either way: finished or cancelled.
+    EXPECT_FALSE(v.item);
+    EXPECT_FALSE(v.forma_pagto);
+    EXPECT_FALSE(v.frete);
+    EXPECT_FALSE(v.finalizar);
+    const QString fechar = QString::fromUtf8("Fecha&r          ESC");
+    EXPECT_EQ(v.comandos, c.cancelada ? QStringList({"Im&primir", fechar})
+                                      : QStringList({"Im&primir", "Cancelar venda", fechar}));
+    EXPECT_EQ(v.msg, "");
+
+    // One cancellation, by whoever was first; the grid shows the order as
+    // cancelled once its window has closed.
+    const QString onde = QString("ID_PEDVEN_L = %1").arg(id);
+    EXPECT_EQ(conta("PEDVEN_CANCEL", onde), 1);
+    EXPECT_EQ(conta("PEDVEN_CANCEL", onde + (c.cancelada ? " AND ID_USUARIO_UNIDADE = 11 AND DS_MOTIVO = "
+                                                           "'Cliente desistiu'"
+                                                         : " AND ID_USUARIO_UNIDADE = 10 AND DS_MOTIVO = "
+                                                           "'Troca de cliente'")),
+              1);
+    EXPECT_EQ(conta("PEDVEN", onde + " AND OP_STATUS = 0 AND OP_STATUS_ATEND = 3"), 1);
+    // Its row, selected still (the cancellation's time may have moved it).
+    ASSERT_EQ(grade->rowCount(), 2);
+    const int r = grade->currentRow();
+    ASSERT_TRUE(r == 0 || r == 1);
+    EXPECT_EQ(janela->linhas_sg1[static_cast<size_t>(r)].id_pedven, id);
+    EXPECT_EQ(janela->linhas_sg1[static_cast<size_t>(r)].op_status, 0);
+    EXPECT_EQ(janela->linhas_sg1[static_cast<size_t>(r)].cor_fonte, "8c8c8c");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VariasEstacoes, GradeDesatualizada,
+    ::testing::Values(
+        MudancaNaGrade{"CancelledElsewhereOpenedByDoubleClick",
+                       {"UPDATE PEDVEN SET OP_STATUS = 0, OP_STATUS_ATEND = 3, DT_FINALIZACAO = "
+                        "TIMESTAMP '2026-03-02 11:30:00', DT_UPDATE = CURRENT_TIMESTAMP, OP_CHANGED_L = 1 "
+                        "WHERE ID_PEDVEN_L = :ID",
+                        "INSERT INTO PEDVEN_CANCEL (ID_PEDVEN_L, DT_CANCELAMENTO, ID_USUARIO_UNIDADE, DS_MOTIVO) "
+                        "VALUES (:ID, TIMESTAMP '2026-03-02 11:30:00', 11, 'Cliente desistiu')"},
+                       true, true, "02/03/2026 11:30", "Sem cebola"},
+        MudancaNaGrade{"CancelledElsewhereOpenedByCtrlEnter",
+                       {"UPDATE PEDVEN SET OP_STATUS = 0, OP_STATUS_ATEND = 3, DT_FINALIZACAO = "
+                        "TIMESTAMP '2026-03-02 11:30:00', DT_UPDATE = CURRENT_TIMESTAMP, OP_CHANGED_L = 1 "
+                        "WHERE ID_PEDVEN_L = :ID",
+                        "INSERT INTO PEDVEN_CANCEL (ID_PEDVEN_L, DT_CANCELAMENTO, ID_USUARIO_UNIDADE, DS_MOTIVO) "
+                        "VALUES (:ID, TIMESTAMP '2026-03-02 11:30:00', 11, 'Cliente desistiu')"},
+                       false, true, "02/03/2026 11:30", "Sem cebola"},
+        // Stored again elsewhere (its notes), still finished: the window
+        // reads that version, so this station's cancellation is not refused.
+        MudancaNaGrade{"StoredElsewhereOpenedByDoubleClick",
+                       {"UPDATE PEDVEN SET DS_OBSERVACOES = 'Entregar na portaria', DT_UPDATE = CURRENT_TIMESTAMP, "
+                        "OP_CHANGED_L = 1 WHERE ID_PEDVEN_L = :ID",
+                        nullptr},
+                       true, false, "01/03/2026 10:42", "Entregar na portaria"}),
+    [](const ::testing::TestParamInfo<MudancaNaGrade>& i) { return std::string(i.param.nome); });
 
 // Another program, a trigger or an import wrote the order's version with
 // digits finer than a millisecond.
