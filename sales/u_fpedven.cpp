@@ -618,11 +618,6 @@ void TfPedVen::load_dados_pedven() {
     dm->MySQL2.Close();
     dm->desconectaire();
 
-    if (pv_tp_frete == 1)
-        rb_TP_FRETE_RET->setChecked(true);
-    else if (pv_tp_frete == 0)
-        rb_TP_FRETE_ENT->setChecked(true);
-
     // The grid and its row map go with the items: should the reading below
     // fail, no row may point at an item that is no longer there.
     ar_itens.clear();
@@ -645,7 +640,7 @@ void TfPedVen::load_dados_pedven() {
         dm->MySQL2.SQL(
             "SELECT     PV.ID_PEDVEN_L, PV.DTHR_PEDVEN,     COALESCE(PV.DS_FORMA_PAGTO_PREV, '') AS DSFORMAPAGTOPREV, "
             "PV.OP_TROCO, PV.VL_TROCO_PARA,     COALESCE(PV.DS_OBSERVACOES, '') AS DSOBSERV, PV.OP_STATUS, "
-            "PV.OP_STATUS_ATEND, CAST(PV.DT_UPDATE AS VARCHAR(32)) AS DT_UPDATE_TXT FROM PEDVEN PV "
+            "PV.OP_STATUS_ATEND, PV.TP_FRETE, CAST(PV.DT_UPDATE AS VARCHAR(32)) AS DT_UPDATE_TXT FROM PEDVEN PV "
             "WHERE (PV.ID_PEDVEN_L = :IDPVL);");
         dm->MySQL2.bind_int("IDPVL", pv_id_pedven);
         dm->MySQL2.Open();
@@ -657,12 +652,13 @@ void TfPedVen::load_dados_pedven() {
                         : versao_pedven{QString(), pv_op_status, pv_op_status_atend};
         if (tem) {
             // The caller's list (a tile, a grid row) may be older than the
-            // row: another station may have finished or cancelled the order
-            // since. The window shows it, and offers its commands, as
+            // row: another station may have finished, cancelled or moved the
+            // order since. The window shows it, and offers its commands, as
             // it is now. A pending order is shown open, as the board shows
             // both of its open states.
             pv_op_status = pv_versao.op_status;
             pv_op_status_atend = pv_versao.pendente() ? 1 : pv_versao.op_status_atend;
+            if (!dm->MySQL2.campo_nulo("TP_FRETE")) pv_tp_frete = dm->MySQL2.campo_int("TP_FRETE");
         }
         lbl_DT_EMISSAO->setText(tem ? data_hora_curta(dm->MySQL2.campo_datahora("DTHR_PEDVEN")) : QString());
         cb_DS_FORMA_PAGTO->setEditText(tem ? dm->MySQL2.campo_texto("DSFORMAPAGTOPREV") : QString());
@@ -716,6 +712,11 @@ void TfPedVen::load_dados_pedven() {
         mnu_arq_cancel->setVisible(true);
         N2->setVisible(true);
     }
+
+    if (pv_tp_frete == 1)
+        rb_TP_FRETE_RET->setChecked(true);
+    else if (pv_tp_frete == 0)
+        rb_TP_FRETE_ENT->setChecked(true);
 
     // Read-only or editable.
     const bool leitura = somente_leitura();
@@ -1495,7 +1496,8 @@ resultado_pedven abre_pedven(QWidget* dono, int id_pedven, int id_clifor, int id
     janela.load_dados_pedven();
     pv_alterou = false;
     pv_fechou = false;
-    r.desatualizado = id_pedven != 0 && (pv_op_status != op_status || pv_op_status_atend != op_status_atend);
+    r.desatualizado = id_pedven != 0 && (pv_op_status != op_status || pv_op_status_atend != op_status_atend ||
+                                         pv_tp_frete != tp_frete);
     // Finished or cancelled elsewhere since the caller read it: shown as
     // pending it would take payment or changes a second time.
     if (id_pedven != 0 && op_status == 1 && op_status_atend == 1 && !pv_versao.pendente()) {

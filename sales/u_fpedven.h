@@ -102,14 +102,14 @@ public:
     ~TfPedVen() override;
 
     // Fills the window from the pv_* values: customer, price table, address,
-    // kind, then a new order or the stored one (header, items, receipts,
-    // finish date), the read-only rule and, for a cancelled order, the
-    // cancellation panel 200 ms later. A stored order's status is that of
-    // its row (pv_op_status and pv_op_status_atend take it), whatever the
-    // caller set; an order found pending shows as open (pv_op_status_atend
-    // 1). Run it again to reload the window from the database (after
-    // cancelling). A database error propagates; the connection is closed
-    // either way.
+    // then a new order or the stored one (header, items, receipts, finish
+    // date), the kind, the read-only rule and, for a cancelled order, the
+    // cancellation panel 200 ms later. A stored order's status and kind are
+    // those of its row (pv_op_status, pv_op_status_atend and pv_tp_frete
+    // take them), whatever the caller set; an order found pending shows as
+    // open (pv_op_status_atend 1). Run it again to reload the window from
+    // the database (after cancelling). A database error propagates; the
+    // connection is closed either way.
     void load_dados_pedven();
     // Rebuilds the grid, its footers and the change from ar_itens, makes
     // the row of the given product current, then refresha_resumo.
@@ -278,7 +278,7 @@ struct resultado_pedven {
     // was not shown, and `lida` is the order as found.
     bool nao_pendente = false;
     versao_pedven lida;
-    // The stored order was found in another status than the caller
+    // The stored order was found in another status or kind than the caller
     // gave (its list is older than another station's change): the window
     // showed it as found, and the caller's list wants reading again.
     bool desatualizado = false;
@@ -287,9 +287,10 @@ struct resultado_pedven {
 // Opens one order for the main window: a new order (id_pedven 0, with the
 // customer and price table from the customer search; op_status and
 // op_status_atend 1) or a stored one (from a tile or the grid, with the
-// order's values as that list read them; the window shows the status the
-// order has now, and the price table of the customer's class). Creates the window with `dono` as owner, sets its caption ("NOVA
-// VENDA" or "VENDA Nº 000123") and the pv_* inputs, clears pv_alterou and
+// order's values as that list read them; the window shows the status and
+// kind the order has now, and the price table of the customer's class).
+// Creates the window with `dono` as owner, sets its caption ("NOVA VENDA"
+// or "VENDA Nº 000123") and the pv_* inputs, clears pv_alterou and
 // pv_fechou, loads it, shows it modally through mensagens::mostra_modal and
 // frees it. A stored order asked for as pending (op_status 1,
 // op_status_atend 1) that is no longer pending is not shown (nao_pendente).

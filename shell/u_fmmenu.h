@@ -71,6 +71,9 @@ struct fechamento_pedven {
     // The tile's order was found finished or cancelled (at another station)
     // and was not opened: the clerk was told, the board is rebuilt.
     bool nao_pendente = false;
+    // The tile's order was found moved to the other kind (at another
+    // station): the window showed it so, and the board is rebuilt.
+    bool desatualizado = false;
 };
 
 // A tile whose order another station finished or cancelled meanwhile; %1 is
@@ -175,8 +178,9 @@ public:
     // A new order: rebuild both boards 200 ms later when it was stored.
     void apos_pedven_novo(bool alterou);
     // An order opened from tile `indice` of the board of kind `tp_frete`:
-    // rebuild both boards when it moved to the other kind or was finished or
-    // cancelled, otherwise refresh only that tile's label.
+    // rebuild both boards when it moved to the other kind (here or at
+    // another station) or was finished or cancelled, otherwise refresh only
+    // that tile's label.
     void apos_pedven_quadro(int tp_frete, int indice, const fechamento_pedven& r);
     // An order opened from the grid: reload the grid at its current page
     // when `reler`.

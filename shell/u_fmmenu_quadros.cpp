@@ -267,8 +267,8 @@ QString TfMMenu::codvennmclifor_pedido(int id_pedven) {
 }
 
 void TfMMenu::apos_pedven_quadro(int tp_frete, int indice, const fechamento_pedven& r) {
-    if (!r.alterou && !r.nao_pendente) return;
-    if (r.mudou_frete || r.fechou || r.nao_pendente) {
+    if (!r.alterou && !r.nao_pendente && !r.desatualizado) return;
+    if (r.mudou_frete || r.fechou || r.nao_pendente || r.desatualizado) {
         // The board timer puts the normal cursor back when it has rebuilt.
         QApplication::setOverrideCursor(Qt::WaitCursor);
         tmr_refresha_quadros.stop();
@@ -496,6 +496,7 @@ fechamento_pedven TfMMenu::abre_pedven_quadro(const dados_arrpend& bloco) {
     f.alterou = r.alterou;
     f.mudou_frete = r.tp_frete != bloco.tp_frete;
     f.fechou = r.fechou;
+    f.desatualizado = r.desatualizado;
     if (r.nao_pendente) {
         // The board was stale: the order is not opened as pending, and the
         // rebuild that follows takes its tile away.

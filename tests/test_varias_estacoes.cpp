@@ -583,6 +583,77 @@ INSTANTIATE_TEST_SUITE_P(VariasEstacoes, QuadroDesatualizado,
                                            AcaoNomeada{"CancelledOnTheOtherStation", "cancela Cliente desistiu"}),
                          nome_da_acao);
 
+// This station's delivery board still shows the tile of an order another
+// station has since moved to pick-up; the clerk opens it and stores it, or
+// closes it unchanged.
+class QuadroDeOutroTipo : public VariasEstacoes, public ::testing::WithParamInterface<AcaoNomeada> {};
+
+TEST_P(QuadroDeOutroTipo, TheTileOpensItAsAPickUpAndBothBoardsAreRebuilt) {
+    VariavelAmbiente off_line("ZIRMO_URL_WS", url_ws_loopback(porta_fechada()));
+    estacao_local("Caixa2", 4);
+    semeia();
+    const int id = pedido_de_um_item();
+    digita_credenciais();
+    tecla(janela->ed_DS_SENHA, Qt::Key_Return);
+    ASSERT_EQ(estado_app, 2) << janela->lbl_msg->text().toStdString();
+    ASSERT_EQ(ar_blocos_ent.size(), 1u);
+    ASSERT_TRUE(ar_blocos_ret.empty());
+    {
+        Tdm outra;
+        outra.configura_conexao(servidor_firebird().host, banco_, servidor_firebird().senha);
+        outra.inicia_transacao();
+        outra.MySQL2.SQL("UPDATE PEDVEN SET TP_FRETE = 1, DT_UPDATE = CURRENT_TIMESTAMP, OP_CHANGED_L = 1 "
+                         "WHERE ID_PEDVEN_L = :ID");
+        outra.MySQL2.bind_int("ID", id);
+        outra.MySQL2.ExecSQL();
+        outra.confirma_transacao();
+        outra.desconectaire();
+    }
+
+    const bool grava = QString(GetParam().acao) == "grava";
+    bool aberta = false, entrega = true, retirada = false;
+    QString msg;
+    mensagens::fila_modal([&](QDialog* d) {
+        auto* p = static_cast<TfPedVen*>(d);
+        aberta = true;
+        entrega = p->rb_TP_FRETE_ENT->isChecked();
+        retirada = p->rb_TP_FRETE_RET->isChecked();
+        if (grava) {
+            p->ed_inc->setFocus();
+            digita(p->ed_inc, "7890000000017");
+            tecla(p->ed_inc, Qt::Key_Return);
+            p->btn_Gravar->click();
+            msg = p->lbl_msg->isHidden() ? QString() : p->lbl_msg->text();
+        } else {
+            p->btn_close->click();
+        }
+        return d->result();
+    });
+    QWidget* bloco = janela->findChild<QWidget*>("pn_blk_ent_0");
+    ASSERT_NE(bloco, nullptr);
+    QTest::mouseClick(bloco, Qt::LeftButton, Qt::NoModifier, bloco->rect().center());
+    ASSERT_TRUE(aberta);
+    EXPECT_FALSE(entrega);
+    EXPECT_TRUE(retirada);
+    EXPECT_EQ(msg, "");
+
+    // The other station's move stands, whatever this clerk did.
+    const QString onde = QString("ID_PEDVEN_L = %1").arg(id);
+    EXPECT_EQ(conta("PEDVEN", onde + " AND TP_FRETE = 1 AND OP_STATUS = 1 AND OP_STATUS_ATEND = 1"), 1);
+    EXPECT_EQ(conta("PEDVEN_PRODSERV", onde), grava ? 2 : 1);
+    // Both boards are rebuilt, on the board timer.
+    EXPECT_TRUE(janela->tmr_refresha_quadros.isActive());
+    janela->tmr_refresha_quadrosTimer();
+    EXPECT_TRUE(ar_blocos_ent.empty());
+    ASSERT_EQ(ar_blocos_ret.size(), 1u);
+    EXPECT_EQ(ar_blocos_ret[0].id_pedven, id);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(VariasEstacoes, QuadroDeOutroTipo,
+                         ::testing::Values(AcaoNomeada{"Stored", "grava"}, AcaoNomeada{"ClosedUnchanged", "fecha"}),
+                         nome_da_acao);
+
 namespace {
 // What another station did to an order, in one transaction of its own,
 // after this station's grid read it as finished.
