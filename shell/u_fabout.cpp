@@ -121,7 +121,7 @@ void TfAbout::FormCreate() {
     lbl_estacao->setText(estacao);
 }
 
-void TfAbout::btn_ver_histreleaseClick() { abre_historico_versoes(); }
+void TfAbout::btn_ver_histreleaseClick() { abre_historico_versoes(this, false); }
 
 void TfAbout::btn_CloseClick() { reject(); }
 

@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "platform/u_http.h"
 #include "shell/u_dm.h"
@@ -60,7 +61,21 @@ QString texto_versao_web(const QString& chave) {
 
 QUrl url_historico_versoes() { return QUrl(url_raiz_ws() + "vhistory.php"); }
 
-void abre_historico_versoes() { QDesktopServices::openUrl(url_historico_versoes()); }
+void abre_historico_versoes(QWidget* pai, bool ampulheta) {
+    const QUrl url = url_historico_versoes();
+    bool aberta = false;
+    {
+        std::optional<mensagens::CursorEspera> cursor;
+        if (ampulheta) cursor.emplace();
+        aberta = QDesktopServices::openUrl(url);
+    }
+    if (aberta) return;
+    // Otherwise the only trace would be the platform's own line on the
+    // terminal, which the clerk never sees.
+    mensagens::mostra_aviso(pai, QString::fromUtf8("Não foi possível abrir o navegador para mostrar o histórico de "
+                                                   "atualizações.\r\rEndereço: ") +
+                                     url.toString());
+}
 
 bool inicia_atualizador(const QString& pasta) {
     const QString programa = QDir(pasta).filePath(QString::fromLatin1(PROGRAMA_ATUALIZADOR));
@@ -262,8 +277,7 @@ void TfUpdateV::btn_AtualizarClick() {
 }
 
 void TfUpdateV::btn_ver_histreleaseClick() {
-    mensagens::CursorEspera cursor;
-    abre_historico_versoes();
+    abre_historico_versoes(this, true);
 }
 
 void TfUpdateV::btn_CloseClick() { reject(); }

@@ -17,8 +17,11 @@ inline constexpr const char* PROGRAMA_ATUALIZADOR = "RIDOVOZU_ROZURE.exe";
 QString texto_versao_web(const QString& chave);
 // The release-history page on the maker's host.
 QUrl url_historico_versoes();
-// Opens the release-history page in the default browser.
-void abre_historico_versoes();
+// Opens the release-history page in the default browser, with the
+// hourglass meanwhile when `ampulheta`. When none can be opened (a machine
+// without a browser) the clerk is told so, with the page's address, in a
+// message box over `pai`.
+void abre_historico_versoes(QWidget* pai, bool ampulheta);
 
 class TfUpdateV : public QDialog {
     Q_OBJECT

@@ -18,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTranslator>
 #include <QToolButton>
@@ -442,6 +444,42 @@ TEST_F(JanelaVersao, ReleaseHistoryOpensOnTheServiceHost) {
     ASSERT_EQ(r.urls.size(), 2u);
     EXPECT_EQ(r.urls[0], QUrl(QString::fromStdString(web->url_base()) + "vhistory.php"));
     EXPECT_EQ(r.urls[1], r.urls[0]);
+}
+
+// A machine where no browser can be opened: the offscreen platform opens
+// no page, and neither a browser nor xdg-open is on the PATH.
+TEST_F(JanelaVersao, ReleaseHistoryWithoutABrowserTellsTheClerkInBothWindows) {
+    const versao_programa v = versao_instalada();
+    web->responde_json(SCRIPT_VERSAO, resposta(0, "", chave_versao(v).toStdString()));
+    QTemporaryDir vazia;
+    ASSERT_TRUE(vazia.isValid());
+    VariavelAmbiente sem_programas("PATH", vazia.path().toLocal8Bit());
+    VariavelAmbiente sem_navegador("BROWSER");
+    const QString esperado =
+        QString::fromUtf8("Não foi possível abrir o navegador para mostrar o histórico de atualizações.\r\r"
+                          "Endereço: ") +
+        QString::fromStdString(web->url_base()) + "vhistory.php";
+
+    TfUpdateV w(nullptr);
+    teclado::ativa(&w);
+    ASSERT_EQ(w.Label1->text(), QString::fromUtf8("A versão instalada é a mais recente."));
+    ASSERT_TRUE(w.btn_ver_histrelease->isVisible());
+    QTest::mouseClick(w.btn_ver_histrelease, Qt::LeftButton);
+    ASSERT_EQ(mensagens::registros().size(), 1u);
+    EXPECT_EQ(mensagens::registros()[0].tipo, mensagens::Tipo::Aviso);
+    EXPECT_EQ(mensagens::registros()[0].texto, esperado);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    w.close();
+
+    TfAbout a(nullptr);
+    teclado::ativa(&a);
+    ASSERT_TRUE(a.btn_ver_histrelease->isVisible());
+    QTest::mouseClick(a.btn_ver_histrelease, Qt::LeftButton);
+    ASSERT_EQ(mensagens::registros().size(), 2u);
+    EXPECT_EQ(mensagens::registros()[1].tipo, mensagens::Tipo::Aviso);
+    EXPECT_EQ(mensagens::registros()[1].texto, esperado);
+    EXPECT_TRUE(a.isVisible());
 }
 
 // ============================================================ about box
