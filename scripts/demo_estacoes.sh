@@ -10,6 +10,13 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 [ -n "${ISC_PASSWORD:-}" ] || { echo "demo_estacoes.sh: set ISC_PASSWORD to the password the demo server should use" >&2; exit 2; }
+# Both stations open windows: without a desktop session Qt would abort
+# them, in English, after the build. A platform chosen explicitly (such as
+# QT_QPA_PLATFORM=offscreen) is left to Qt.
+if [ -z "${QT_QPA_PLATFORM:-}" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "demo_estacoes.sh: the demo opens two windows and needs a desktop session (neither DISPLAY nor WAYLAND_DISPLAY is set); run it from a terminal on the desktop" >&2
+  exit 1
+fi
 porta=${ZIRMO_DEMO_PORTA:-3051}
 case "$porta" in ''|*[!0-9]*) echo "demo_estacoes.sh: ZIRMO_DEMO_PORTA must be a port number" >&2; exit 2 ;; esac
 atende() { (exec 3<>"/dev/tcp/127.0.0.1/$porta") 2>/dev/null; }
