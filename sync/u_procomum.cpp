@@ -312,6 +312,10 @@ struct retorno_pedido {
     std::vector<retorno_filho> filhos;
 };
 
+// At most this many lines of the run log for the elements of one upload
+// answer.
+constexpr int MAX_LINHAS_RESPOSTA_LOG = 50;
+
 // An answer whose ids cannot all be true: written, it would give one web id
 // to two rows, and a later change or cancellation would reach the wrong
 // order on the web.
@@ -338,6 +342,7 @@ retorno_pedido le_retorno_pedido(const json_web& el, QString& quem) {
     r.id_l = id_na_posicao(el, 0, "id local");
     quem = QStringLiteral("pedido %1").arg(r.id_l);
     r.id_w = id_na_posicao(el, 1, "id web");
+    if (el.size() > 3) throw std::runtime_error("elemento com " + std::to_string(el.size()) + " membros (2 ou 3 esperados)");
     if (el.size() != 3) return r;
     const json_web& entradas = el[2];
     if (!entradas.is_array()) throw std::runtime_error("posição 2: não é uma lista de entradas: " + mostra_valor(entradas));
@@ -368,20 +373,30 @@ struct pedido_enviado {
     QSet<qint64> recebtos;
 };
 
-// How often each id appears among the elements of one answer.
+// How often each id appears among the elements of one answer. Every id that
+// can be read counts, also in an element that is bad in another place: a bad
+// element must not hide that a sound one shares its ids.
 struct contagem_retorno {
     QHash<qint64, int> pedidos;
     QHash<qint64, int> pedidos_web;
     QHash<QPair<bool, qint64>, int> filhos;
     QHash<QPair<bool, qint64>, int> filhos_web;
 
-    explicit contagem_retorno(const std::vector<retorno_pedido>& lidos) {
-        for (const retorno_pedido& r : lidos) {
-            ++pedidos[r.id_l];
-            ++pedidos_web[r.id_w];
-            for (const retorno_filho& f : r.filhos) {
-                ++filhos[{f.item, f.id_l}];
-                ++filhos_web[{f.item, f.id_w}];
+    explicit contagem_retorno(const json_web& lista) {
+        const auto id = [](const json_web& l, size_t i) -> std::optional<qint64> {
+            if (!l.is_array() || i >= l.size()) return std::nullopt;
+            return inteiro_json(l[i]);
+        };
+        for (const json_web& el : lista) {
+            if (const auto l = id(el, 0)) ++pedidos[*l];
+            if (const auto w = id(el, 1)) ++pedidos_web[*w];
+            if (!el.is_array() || el.size() < 3 || !el[2].is_array()) continue;
+            for (const json_web& entrada : el[2]) {
+                if (!entrada.is_array() || entrada.empty() || !entrada[0].is_string()) continue;
+                const std::string tag = entrada[0].get<std::string>();
+                if (tag != "PS" && tag != "RC") continue;
+                if (const auto l = id(entrada, 1)) ++filhos[{tag == "PS", *l}];
+                if (const auto w = id(entrada, 3)) ++filhos_web[{tag == "PS", *w}];
             }
         }
     }
@@ -420,31 +435,38 @@ void confere_id_web_livre(TConsulta& q, const char* sql, qint64 id_w, qint64 id_
         throw RetornoAmbiguo(QStringLiteral("id web %1 já pertence ao %2 %3").arg(id_w).arg(nome).arg(dono).toStdString());
 }
 
+// Fails with RetornoAmbiguo when another row holds a web id the element
+// gives the order or one of its children.
+void confere_ids_livres(TConsulta& q, const retorno_pedido& lido) {
+    confere_id_web_livre(q,
+                         "SELECT FIRST 1 PV.ID_PEDVEN_L AS ID_DONO FROM PEDVEN PV WHERE PV.ID_PEDVEN_WPK = :IDW "
+                         "AND PV.ID_PEDVEN_L <> :IDL;",
+                         lido.id_w, lido.id_l, QStringLiteral("pedido"));
+    for (const retorno_filho& filho : lido.filhos)
+        confere_id_web_livre(q,
+                             filho.item ? "SELECT FIRST 1 PP.ID_PEDVEN_PRODSERV_L AS ID_DONO FROM PEDVEN_PRODSERV "
+                                          "PP WHERE PP.ID_PEDVEN_PRODSERV_WPK = :IDW AND "
+                                          "PP.ID_PEDVEN_PRODSERV_L <> :IDL;"
+                                        : "SELECT FIRST 1 PR.ID_PEDVEN_RECEBTO_L AS ID_DONO FROM PEDVEN_RECEBTO "
+                                          "PR WHERE PR.ID_PEDVEN_RECEBTO_WPK = :IDW AND "
+                                          "PR.ID_PEDVEN_RECEBTO_L <> :IDL;",
+                             filho.id_w, filho.id_l, nome_filho(filho.item));
+}
+
 // Writes back one element of the upload answer: the order's web id and, when
 // the order is still as it was sent (its last change compared as the
 // database's text of it, at the column's own precision), the end of its
-// mark; then its items' and receipts' web ids. All of it is one unit of
-// work, committed once: an order never loses its mark while a child's web id
-// is still missing. A web id that another row already holds stops it before
+// mark; then the web ids of the items and receipts the element lists. All
+// of it is one unit of work, committed once: a failure part of the way
+// leaves the order marked with none of it written. A web id that another row
+// holds by now (another station wrote it meanwhile) stops it before
 // anything is written.
 void grava_retorno_pedido(const retorno_pedido& lido, const QString& dt_update_enviado) {
     for (int vez = 0;; ++vez) {
         try {
             TTransacao transacao(dm);
             TConsulta& u = dm->MySQL2;
-            confere_id_web_livre(u,
-                                 "SELECT FIRST 1 PV.ID_PEDVEN_L AS ID_DONO FROM PEDVEN PV WHERE PV.ID_PEDVEN_WPK = :IDW "
-                                 "AND PV.ID_PEDVEN_L <> :IDL;",
-                                 lido.id_w, lido.id_l, QStringLiteral("pedido"));
-            for (const retorno_filho& filho : lido.filhos)
-                confere_id_web_livre(u,
-                                     filho.item ? "SELECT FIRST 1 PP.ID_PEDVEN_PRODSERV_L AS ID_DONO FROM PEDVEN_PRODSERV "
-                                                  "PP WHERE PP.ID_PEDVEN_PRODSERV_WPK = :IDW AND "
-                                                  "PP.ID_PEDVEN_PRODSERV_L <> :IDL;"
-                                                : "SELECT FIRST 1 PR.ID_PEDVEN_RECEBTO_L AS ID_DONO FROM PEDVEN_RECEBTO "
-                                                  "PR WHERE PR.ID_PEDVEN_RECEBTO_WPK = :IDW AND "
-                                                  "PR.ID_PEDVEN_RECEBTO_L <> :IDL;",
-                                     filho.id_w, filho.id_l, nome_filho(filho.item));
+            confere_ids_livres(u, lido);
             u.SQL("UPDATE PEDVEN SET ID_PEDVEN_WPK = :IDPVW, OP_CHANGED_L = IIF(CAST(DT_UPDATE AS VARCHAR(32)) = "
                   ":DTUPD, 0, OP_CHANGED_L) WHERE (ID_PEDVEN_L = :IDPVL);");
             u.bind_int("IDPVW", lido.id_w);
@@ -845,10 +867,32 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
                                   texto_externo_log(QString::fromStdString(mostra_valor(lista))));
                 return !erro_sync;
             }
-            // Every element is read whole, and the ids of the whole answer
-            // counted, before anything is written: an element that is bad or
-            // ambiguous fails only its order, which keeps its mark and its
-            // ids and goes up again with the next run.
+            // An answer of thousands of bad elements must not make the run
+            // log as long: the lines past the first ones are counted.
+            int linhas = 0;
+            int omitidas = 0;
+            const auto registra = [&](const QString& linha) {
+                if (linhas++ < MAX_LINHAS_RESPOSTA_LOG) adiciona_log_sync(linha);
+                else ++omitidas;
+            };
+            // A database failure fails the order it met; a server lost or out
+            // of reach fails every order after it too (each would wait on
+            // the connection): they keep their marks for the next run
+            // without trying. True when the write-back must stop.
+            const auto falha_banco = [&](const QString& quem, const std::exception& e) {
+                erro_sync = true;
+                const QString texto = QString::fromUtf8(e.what());
+                registra(cabeca + quem + QStringLiteral(": ") + texto);
+                return !frase_falha_servidor(texto).isEmpty();
+            };
+
+            // Every element is read whole, the ids of the whole answer are
+            // counted and each sound element is held against the database as
+            // it was before the answer, all before anything is written: an
+            // element that is bad or ambiguous fails only its order, which
+            // keeps its mark and every web id it had and goes up again with
+            // the next run; which of two elements is written never depends
+            // on their order.
             std::vector<retorno_pedido> lidos;
             for (size_t indice = 0; indice < lista.size(); ++indice) {
                 QString quem = QStringLiteral("elemento %1").arg(indice);
@@ -856,46 +900,60 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
                     lidos.push_back(le_retorno_pedido(lista[indice], quem));
                 } catch (const std::exception& e) {
                     erro_sync = true;
-                    adiciona_log_sync(cabeca + quem + QStringLiteral(": ") +
-                                      texto_externo_log(QString::fromStdString(mensagem_log(e))));
+                    registra(cabeca + quem + QStringLiteral(": ") +
+                             texto_externo_log(QString::fromStdString(mensagem_log(e))));
                 }
             }
-            const contagem_retorno contagem(lidos);
+            const contagem_retorno contagem(lista);
             dm->conectaire();
+            std::vector<const retorno_pedido*> a_gravar;
+            bool parar = false;
             for (const retorno_pedido& lido : lidos) {
                 const QString quem = QStringLiteral("pedido %1").arg(lido.id_l);
                 // Only orders of this request: an id the web service names
                 // by mistake must not take another order's web id or mark.
                 const auto enviado = enviados.constFind(lido.id_l);
                 if (enviado == enviados.constEnd()) {
-                    adiciona_log_sync(QStringLiteral("AVISO [") + dt_movimento + QStringLiteral("]: PEDVEN: ") + quem +
-                                      QStringLiteral(": pedido não enviado neste dia"));
+                    registra(QStringLiteral("AVISO [") + dt_movimento + QStringLiteral("]: PEDVEN: ") + quem +
+                             QStringLiteral(": pedido não enviado neste dia"));
                     continue;
                 }
-                const QString motivo = motivo_recusa(lido, enviado.value(), contagem);
+                QString motivo = motivo_recusa(lido, enviado.value(), contagem);
+                if (motivo.isEmpty()) {
+                    try {
+                        confere_ids_livres(dm->MySQL2, lido);
+                    } catch (const RetornoAmbiguo& e) {
+                        motivo = QString::fromUtf8(e.what());
+                    } catch (const std::exception& e) {
+                        if ((parar = falha_banco(quem, e))) break;
+                        continue;
+                    }
+                }
                 if (!motivo.isEmpty()) {
                     erro_sync = true;
-                    adiciona_log_sync(cabeca + quem + QStringLiteral(": ") + motivo);
+                    registra(cabeca + quem + QStringLiteral(": ") + motivo);
                     continue;
                 }
-                // A write the database refuses fails this order alone: none
-                // of it was written, so it keeps its mark and goes up whole
-                // with the next run.
+                a_gravar.push_back(&lido);
+            }
+            // A write the database refuses fails this order alone: none of
+            // it was written, so it keeps its mark and goes up whole with
+            // the next run.
+            for (const retorno_pedido* lido : a_gravar) {
+                if (parar) break;
+                const QString quem = QStringLiteral("pedido %1").arg(lido->id_l);
                 try {
-                    grava_retorno_pedido(lido, enviado.value().dt_update);
+                    grava_retorno_pedido(*lido, enviados.value(lido->id_l).dt_update);
                 } catch (const RetornoAmbiguo& e) {
                     erro_sync = true;
-                    adiciona_log_sync(cabeca + quem + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+                    registra(cabeca + quem + QStringLiteral(": ") + QString::fromUtf8(e.what()));
                 } catch (const std::exception& e) {
-                    erro_sync = true;
-                    const QString texto = QString::fromUtf8(e.what());
-                    adiciona_log_sync(cabeca + quem + QStringLiteral(": ") + texto);
-                    // A server lost or out of reach fails every order after
-                    // this one too (each waiting on the connection): they
-                    // keep their marks for the next run without trying.
-                    if (!frase_falha_servidor(texto).isEmpty()) break;
+                    parar = falha_banco(quem, e);
                 }
             }
+            if (omitidas > 0)
+                adiciona_log_sync(QStringLiteral("AVISO [") + dt_movimento +
+                                  QStringLiteral("]: PEDVEN: mais %1 linhas omitidas").arg(omitidas));
         }
     } catch (const std::exception& e) {
         erro_sync = true;

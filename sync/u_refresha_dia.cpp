@@ -663,8 +663,15 @@ bool refresha_dia_w2l(qint64 id_unidade, const QString& cd_key_unidade, const QS
             for (const auto& [chave, f] : secoes) {
                 if (!r.objeto.contains(chave)) continue;
                 const json_refresh& secao = r.objeto[chave];
-                // Nothing in it, or not a list of rows at all: nothing to write.
-                if (sem_elementos(secao) || !(secao.is_array() || secao.is_object())) continue;
+                // Nothing in it, or not a list of rows at all: nothing to
+                // write. A value of another kind is noted, so the log shows
+                // what the web sent in place of the rows.
+                if (sem_elementos(secao)) continue;
+                if (!(secao.is_array() || secao.is_object())) {
+                    adiciona_log_sync("AVISO [" + dt_movimento + "]: " + chave + ": não é uma lista: " +
+                                      texto_externo_log(mostra(secao)));
+                    continue;
+                }
                 if (!secao.is_array()) falha(QString("%1 não é uma lista").arg(chave));
                 try {
                     f(secao);

@@ -497,7 +497,7 @@ TEST_P(RefreshaDiaHostil, NothingWrapsCorruptsOrCrashes) {
     web->responde(SCRIPT, 200, c.corpo);
     EXPECT_EQ(refresha_dia_w2l(12, "CHAVE", DIA, "2021-03-04 00:00:01", "2021-03-04 23:59:59", 2), c.ok);
     EXPECT_EQ(erro_sync, !c.ok);
-    if (c.ok) EXPECT_TRUE(ds_logproc.isEmpty()) << ds_logproc.toStdString();
+    if (c.ok) EXPECT_EQ(ds_logproc.toStdString(), c.log);
     else if (c.log.rfind("ERRO API WEB", 0) == 0) EXPECT_EQ(ds_logproc.toStdString(), "\r" + c.log);
     else EXPECT_TRUE(ds_logproc.startsWith(erro_linha() + QString::fromStdString(c.log))) << ds_logproc.toStdString();
     EXPECT_EQ(valor(c.consulta).toString().toStdString(), c.esperado);
@@ -545,8 +545,13 @@ INSTANTIATE_TEST_SUITE_P(
         CasoHostil{"IntegerWithAFraction", com({{"UFS", J::array({J::array({3.5, "PR", 7})})}}), false,
                    "UFS: linha id 3.5: posição 0 (IDUF): valor não é um inteiro: 3.5", "SELECT COUNT(*) FROM ESTADO",
                    "1"},
+        // Nothing is written, and each is noted in the log.
         CasoHostil{"SectionsThatAreNoLists",
-                   com({{"TABSPRECOS", true}, {"UFS", 5}, {"CIDADES", "x"}, {"COLABS", 0.5}}), true, "",
+                   com({{"TABSPRECOS", true}, {"UFS", 5}, {"CIDADES", "x\r\ny"}, {"COLABS", 0.5}}), true,
+                   "\rAVISO [2021-03-04]: TABSPRECOS: não é uma lista: true"
+                   "\rAVISO [2021-03-04]: UFS: não é uma lista: 5"
+                   "\rAVISO [2021-03-04]: CIDADES: não é uma lista: \"x\\r\\ny\""
+                   "\rAVISO [2021-03-04]: COLABS: não é uma lista: 0.5",
                    "SELECT COUNT(*) FROM ESTADO", "1"},
         CasoHostil{"ErrorCodeAsText", R"([{"ID_ERRO":"0","UFS":[[2,"RJ",2]]}])", true, "",
                    "SELECT COUNT(*) FROM ESTADO", "2"},

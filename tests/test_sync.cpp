@@ -798,6 +798,33 @@ INSTANTIATE_TEST_SUITE_P(
                                  {ojson::array({i.p2, 80002, ojson::array({entrada("RC", i.rc2, 72001)})}), quarto(i)});
                          },
                          {"pedido %1: id web 72001 já pertence ao recebimento %8"}},
+        CasoElementoRuim{"ElementOfFourMembers",
+                         [](const IdsUpload& i) {
+                             return ojson::array(
+                                 {ojson::array({i.p2, 80002, ojson::array({entrada("PS", i.item2, 90002)}), 0}), quarto(i)});
+                         },
+                         {"pedido %1: elemento com 4 membros"}},
+        // A bad element still counts the ids it names: a sound element
+        // that shares one is not written either.
+        CasoElementoRuim{"BadElementSharesTheWebIdOfASoundOne",
+                         [](const IdsUpload& i) { return ojson::array({ojson::array({i.p2, 80004, nullptr}), quarto(i)}); },
+                         {"pedido %1: posição 2: não é uma lista de entradas",
+                          "pedido %2: id web 80004 repetido na resposta"},
+                         false},
+        CasoElementoRuim{"BadElementRepeatsTheOrderOfASoundOne",
+                         [](const IdsUpload& i) {
+                             return ojson::array({ojson::array({i.p2, 0}), ojson::array({i.p2, 80002}), quarto(i)});
+                         },
+                         {"pedido %1: posição 1: id web inválido: 0", "pedido %1: pedido repetido na resposta"}},
+        CasoElementoRuim{"BadElementSharesAnItemWebIdOfASoundOne",
+                         [](const IdsUpload& i) {
+                             return ojson::array({ojson::array({i.p2, 80002, ojson::array({entrada("PS", i.item2, 90004),
+                                                                                         entrada("RC", i.rc2, "x")})}),
+                                                  quarto(i)});
+                         },
+                         {"pedido %1: posição 2: entrada 1: posição 3: valor não é um inteiro: \"x\"",
+                          "pedido %2: id web 90004 do item %5 repetido na resposta"},
+                         false},
         CasoElementoRuim{"ItemOfAnotherOrder",
                          [](const IdsUpload& i) {
                              return ojson::array(
@@ -806,6 +833,48 @@ INSTANTIATE_TEST_SUITE_P(
                          },
                          {"pedido %1: item %7 não enviado com este pedido"}}),
     [](const auto& info) { return std::string(info.param.nome); });
+
+TEST_F(SyncUpload, AWebIdAnOrderHeldBeforeTheAnswerIsRefusedWhicheverElementComesFirst) {
+    for (const bool antes : {true, false}) {
+        SCOPED_TRACE(antes ? "the holder's element first" : "the holder's element last");
+        // Each round its own web ids.
+        const int velho = antes ? 70001 : 70101, novo_w = antes ? 80001 : 80101;
+        // Uploaded once and cancelled since; and a new order.
+        const int antigo = pedido_mudado("2026-03-02", 0);
+        sql(QString("UPDATE PEDVEN SET ID_PEDVEN_WPK = %1 WHERE ID_PEDVEN_L = %2").arg(velho).arg(antigo));
+        const int novo = pedido_mudado("2026-03-02");
+        const ojson move = ojson::array({antigo, novo_w}), toma = ojson::array({novo, velho});
+        web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 0},
+                                                  {"PEDVEN", antes ? ojson::array({move, toma}) : ojson::array({toma, move})}}}));
+        ds_logproc = "inicio";
+        EXPECT_FALSE(refresha_dia_l2w(10, "KEYU", "2026-03-02", "", "", 0));
+        EXPECT_EQ(linhas_log().mid(1),
+                  QStringList{QString::fromUtf8("ERRO [2026-03-02]: PEDVEN: pedido %1: id web %2 já pertence ao pedido %3")
+                                  .arg(novo)
+                                  .arg(velho)
+                                  .arg(antigo)});
+        EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", antigo), novo_w);
+        EXPECT_EQ(marcado(antigo), 0);
+        EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", novo), 0);
+        EXPECT_EQ(marcado(novo), 1);
+        sql("UPDATE PEDVEN SET OP_CHANGED_L = 0");
+    }
+}
+
+TEST_F(SyncUpload, AnAnswerOfManyBadElementsAddsAtMostFiftyLinesToTheLog) {
+    const int id = pedido_mudado("2026-03-02");
+    ojson elementos = ojson::array({ojson::array({id, 80001})});
+    for (int i = 0; i < 70; ++i) elementos.push_back(ojson::array({1000 + i, 90000 + i}));
+    web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 0}, {"PEDVEN", elementos}}}));
+    ds_logproc = "inicio";
+    EXPECT_TRUE(refresha_dia_l2w(10, "KEYU", "2026-03-02", "", "", 0));
+    const QStringList linhas = linhas_log().mid(1);
+    ASSERT_EQ(linhas.size(), 51);
+    EXPECT_EQ(linhas[0], QString::fromUtf8("AVISO [2026-03-02]: PEDVEN: pedido 1000: pedido não enviado neste dia"));
+    EXPECT_EQ(linhas[49], QString::fromUtf8("AVISO [2026-03-02]: PEDVEN: pedido 1049: pedido não enviado neste dia"));
+    EXPECT_EQ(linhas[50], QString::fromUtf8("AVISO [2026-03-02]: PEDVEN: mais 20 linhas omitidas"));
+    EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", id), 80001);
+}
 
 TEST_F(SyncUpload, AWriteRefusedHalfWayThroughAnOrderLeavesThatOrderWhollyForTheNextUpload) {
     // Items and receipts numbered apart from the orders: every id below
