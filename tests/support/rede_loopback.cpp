@@ -37,16 +37,29 @@ OuvinteLoopback::OuvinteLoopback(Modo modo) {
     if (fd_ < 0) return;
     sockaddr_in a = loopback();
     socklen_t n = sizeof a;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 64) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+    // A queue of no length still holds one connection; the next is dropped.
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(fd_, modo == Modo::lotado ? 0 : 64) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
         return;
+    if (modo == Modo::lotado) {
+        const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (c < 0) return;
+        aceitas_.push_back(c);
+        if (::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return;
+        porta_ = ntohs(a.sin_port);
+        return;
+    }
     porta_ = ntohs(a.sin_port);
     thread_ = std::thread([this, modo] { atende(modo); });
 }
 
-OuvinteLoopback::~OuvinteLoopback() {
+void OuvinteLoopback::para_de_ouvir() {
     parar_.store(true);
     if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);  // wakes the accept
+}
+
+OuvinteLoopback::~OuvinteLoopback() {
+    para_de_ouvir();
     if (thread_.joinable()) thread_.join();
     for (int c : aceitas_) ::close(c);
     if (fd_ >= 0) ::close(fd_);
@@ -70,6 +83,8 @@ void OuvinteLoopback::atende(Modo modo) {
                 break;
             case Modo::cala:
                 aceitas_.push_back(c);
+                break;
+            case Modo::lotado:
                 break;
             case Modo::grava: {
                 char buf[4096];

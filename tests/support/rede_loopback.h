@@ -1,7 +1,7 @@
 #pragma once
 // Sockets on 127.0.0.1 for tests that need a port nobody answers on or a
 // peer of their own: a port refused at once, and a listener that closes,
-// holds or reads what connects to it.
+// holds or reads what connects to it, or never takes it.
 #include <QByteArray>
 #include <atomic>
 #include <string>
@@ -28,6 +28,12 @@ public:
         // Accepts one connection and keeps everything that arrives until the
         // peer closes it (a raw printer port).
         grava,
+        // Never takes a connection: its queue holds one of its own that it
+        // never accepts, so the system drops every further attempt without
+        // a word, as it does for a server machine that is off behind a
+        // router or a firewall that drops. A client waits for the system's
+        // connect time-out (minutes) unless it bounds the wait itself.
+        lotado,
     };
 
     explicit OuvinteLoopback(Modo modo);
@@ -40,6 +46,9 @@ public:
     // Modo::grava: waits for the peer to close its connection and returns
     // the bytes it sent.
     std::string recebido();
+    // Stops listening: an attempt still waiting is refused at its next try.
+    // Safe from another thread.
+    void para_de_ouvir();
 
 private:
     void atende(Modo modo);
