@@ -14,14 +14,38 @@
 //   wait with a lock timeout: a write that meets a row another transaction
 //     holds waits SEGUNDOS_ESPERA_BLOQUEIO seconds for it, then fails with a
 //     lock time-out the caller reports, instead of hanging.
+// The embedded engine runs inside the process on the same client library,
+// and its own modules call these functions too: their calls land here as
+// well and go on exactly as they came.
 #include "shell/u_transacoes.h"
 
+#include <cctype>
 #include <cstdarg>
+#include <cstring>
 #include <dlfcn.h>
 #include <ibase.h>
+#include <string_view>
 #include <vector>
 
 namespace {
+
+// Whether the code at `retorno` lies in one of Firebird's own modules: every
+// one of them (the embedded engine, the authentication and user plugins)
+// exports the entry point "firebird_plugin". Anything else (the database
+// driver above all) is the program's.
+bool chamada_do_firebird(const void* retorno) {
+    Dl_info chamador{};
+    if (!retorno || !dladdr(retorno, &chamador) || !chamador.dli_fname || !chamador.dli_fbase) return false;
+    void* modulo = dlopen(chamador.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (!modulo) return false;
+    // The look-up also searches the module's dependencies: the entry point
+    // counts only when the module itself defines it.
+    const void* entrada = dlsym(modulo, "firebird_plugin");
+    Dl_info dono{};
+    const bool r = entrada && dladdr(entrada, &dono) && dono.dli_fbase == chamador.dli_fbase;
+    dlclose(modulo);
+    return r;
+}
 
 // The client library's transaction-existence block for isc_start_multiple.
 struct bloco_teb {
@@ -39,6 +63,8 @@ const ISC_SCHAR PARAMETROS[] = {
 
 extern "C" ISC_STATUS ISC_EXPORT_VARARG isc_start_transaction(ISC_STATUS* status, isc_tr_handle* transacao,
                                                               short quantos, ...) {
+    // The engine's own transactions keep the parameters it gave.
+    const bool do_firebird = chamada_do_firebird(__builtin_return_address(0));
     std::vector<bloco_teb> blocos(quantos > 0 ? quantos : 0);
     va_list ap;
     va_start(ap, quantos);
@@ -46,7 +72,7 @@ extern "C" ISC_STATUS ISC_EXPORT_VARARG isc_start_transaction(ISC_STATUS* status
         b.banco = va_arg(ap, isc_db_handle*);
         b.tamanho = va_arg(ap, int);
         b.parametros = va_arg(ap, const ISC_SCHAR*);
-        if (b.tamanho == 0 || !b.parametros) {
+        if (!do_firebird && (b.tamanho == 0 || !b.parametros)) {
             b.tamanho = static_cast<int>(sizeof PARAMETROS);
             b.parametros = PARAMETROS;
         }
@@ -55,17 +81,45 @@ extern "C" ISC_STATUS ISC_EXPORT_VARARG isc_start_transaction(ISC_STATUS* status
     return isc_start_multiple(status, transacao, quantos, blocos.data());
 }
 
-// Opening the connection likewise: the driver attaches with a parameter block
-// of its own (user, password, character set) and offers no setting for the
-// client library's connect time-out, whose default (3 minutes) would freeze
-// the station while a stopped or hung server holds the connection without
-// answering. The program defines isc_attach_database too (exported the same
-// way), adds the time-out to the block when the caller set none, and hands
-// the call to the client library's own function.
+// Opening a connection to a server likewise: the driver attaches with a
+// parameter block of its own (user, password, character set) and offers no
+// setting for the client library's connect time-out, whose default (3
+// minutes) would freeze the station while a stopped or hung server holds the
+// connection without answering. The program defines isc_attach_database too
+// (exported the same way), adds the time-out to the block when the caller set
+// none, and hands the call to the client library's own function.
+//
+// Only an attach the program asks for, on a name that carries a server, gets
+// the time-out: the embedded engine opens its files (empty HostDB) and the
+// engine's own modules open whatever they open exactly as they asked.
 namespace {
 
 using fn_attach = ISC_STATUS(ISC_EXPORT*)(ISC_STATUS*, short, const ISC_SCHAR*, isc_db_handle*, short,
                                           const ISC_SCHAR*);
+// Whether a connection string names a server: "host:path",
+// "host/port:path", "[ipv6]:path" or "inet://host[:port]/path" (also inet4
+// and inet6). A local path ("/dados/base.fdb", a drive letter "C:\...")
+// names none.
+bool nome_com_servidor(short tamanho, const ISC_SCHAR* nome) {
+    if (!nome) return false;
+    const size_t n = tamanho > 0 ? static_cast<size_t>(tamanho) : std::strlen(nome);
+    const std::string_view s(nome, n);
+    const auto comeca = [&s](std::string_view prefixo) {
+        if (s.size() < prefixo.size()) return false;
+        for (size_t i = 0; i < prefixo.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(s[i])) != prefixo[i]) return false;
+        return true;
+    };
+    if (comeca("inet://") || comeca("inet4://") || comeca("inet6://")) return true;
+    if (s.empty() || s[0] == '/' || s[0] == '\\') return false;
+    if (s[0] == '[') return true;
+    const size_t dois_pontos = s.find(':');
+    if (dois_pontos == std::string_view::npos || dois_pontos == 0) return false;
+    // "C:\dados\base.fdb" or "C:/dados/base.fdb": a drive, not a host.
+    if (dois_pontos == 1 && std::isalpha(static_cast<unsigned char>(s[0]))) return false;
+    // "xnet://" and the like: another transport, not a TCP server.
+    return s.substr(dois_pontos, 3) != "://";
+}
 
 // The block with the connect time-out added; the caller's as it is when it
 // already has one or is of a form this code does not read.
@@ -102,6 +156,8 @@ extern "C" ISC_STATUS ISC_EXPORT isc_attach_database(ISC_STATUS* status, short t
         status[2] = isc_arg_end;
         return status[1];
     }
+    if (chamada_do_firebird(__builtin_return_address(0)) || !nome_com_servidor(tamanho_nome, nome))
+        return original(status, tamanho_nome, nome, banco, tamanho_bloco, bloco);
     const std::vector<ISC_SCHAR> parametros = com_espera_conexao(tamanho_bloco, bloco);
     if (parametros.size() > 32767) return original(status, tamanho_nome, nome, banco, tamanho_bloco, bloco);
     return original(status, tamanho_nome, nome, banco, static_cast<short>(parametros.size()), parametros.data());
