@@ -20,11 +20,17 @@
 #include "shell/u_transacoes.h"
 
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <ibase.h>
+#include <optional>
+#include <poll.h>
 #include <string_view>
+#include <sys/socket.h>
 #include <vector>
 
 namespace {
@@ -89,13 +95,42 @@ extern "C" ISC_STATUS ISC_EXPORT_VARARG isc_start_transaction(ISC_STATUS* status
 // (exported the same way), adds the time-out to the block when the caller set
 // none, and hands the call to the client library's own function.
 //
+// That time-out starts once the server has taken the connection. Before, the
+// client library waits for the system's TCP connect, which a server machine
+// that is off behind a router, or a firewall that drops the attempt, never
+// answers: over two minutes (the system's SYN retries). Neither the
+// parameter block nor the client's settings file bound that wait, so the
+// program bounds it itself: while the client library opens a connection for
+// the program, the TCP connect it makes on that thread (through the process's
+// `connect`, which the executable exports as well) is made without blocking
+// and given up after SEGUNDOS_ESPERA_ACEITE seconds, failing the way a
+// server out of reach fails. A server that takes the connection goes on at
+// once, so nothing that answers is slowed.
+//
 // Only an attach the program asks for, on a name that carries a server, gets
-// the time-out: the embedded engine opens its files (empty HostDB) and the
+// either bound: the embedded engine opens its files (empty HostDB) and the
 // engine's own modules open whatever they open exactly as they asked.
 namespace {
 
 using fn_attach = ISC_STATUS(ISC_EXPORT*)(ISC_STATUS*, short, const ISC_SCHAR*, isc_db_handle*, short,
                                           const ISC_SCHAR*);
+using fn_connect = int (*)(int, const sockaddr*, socklen_t);
+using relogio = std::chrono::steady_clock;
+
+// While the client library opens a connection for the program on this
+// thread: when its TCP connect must have been taken.
+thread_local std::optional<relogio::time_point> prazo_aceite;
+
+struct PrazoAceite {
+    explicit PrazoAceite(int segundos) : anterior(prazo_aceite) {
+        prazo_aceite = relogio::now() + std::chrono::seconds(segundos);
+    }
+    ~PrazoAceite() { prazo_aceite = anterior; }
+    PrazoAceite(const PrazoAceite&) = delete;
+    PrazoAceite& operator=(const PrazoAceite&) = delete;
+    std::optional<relogio::time_point> anterior;
+};
+
 // Whether a connection string names a server: "host:path",
 // "host/port:path", "[ipv6]:path" or "inet://host[:port]/path" (also inet4
 // and inet6). A local path ("/dados/base.fdb", a drive letter "C:\...")
@@ -141,6 +176,23 @@ std::vector<ISC_SCHAR> com_espera_conexao(short tamanho, const ISC_SCHAR* bloco)
     return r;
 }
 
+// Waits for a connect under way on `fd` until `prazo`: 0 when the server took
+// it, otherwise the error the connect ends with (ETIMEDOUT past `prazo`).
+int espera_aceite(int fd, relogio::time_point prazo) {
+    for (;;) {
+        const auto falta = std::chrono::ceil<std::chrono::milliseconds>(prazo - relogio::now()).count();
+        pollfd p{fd, POLLOUT, 0};
+        const int r = ::poll(&p, 1, falta > 0 ? static_cast<int>(falta) : 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return errno;
+        if (r == 0) return ETIMEDOUT;
+        int erro = 0;
+        socklen_t n = sizeof erro;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &erro, &n) != 0) return errno;
+        return erro;
+    }
+}
+
 }  // namespace
 
 extern "C" ISC_STATUS ISC_EXPORT isc_attach_database(ISC_STATUS* status, short tamanho_nome, const ISC_SCHAR* nome,
@@ -159,8 +211,35 @@ extern "C" ISC_STATUS ISC_EXPORT isc_attach_database(ISC_STATUS* status, short t
     if (chamada_do_firebird(__builtin_return_address(0)) || !nome_com_servidor(tamanho_nome, nome))
         return original(status, tamanho_nome, nome, banco, tamanho_bloco, bloco);
     const std::vector<ISC_SCHAR> parametros = com_espera_conexao(tamanho_bloco, bloco);
+    const PrazoAceite prazo(SEGUNDOS_ESPERA_ACEITE);
     if (parametros.size() > 32767) return original(status, tamanho_nome, nome, banco, tamanho_bloco, bloco);
     return original(status, tamanho_nome, nome, banco, static_cast<short>(parametros.size()), parametros.data());
+}
+
+// Every TCP connect of the process passes here; all but the one the client
+// library makes while it opens a connection for the program go on untouched.
+extern "C" int connect(int fd, const sockaddr* endereco, socklen_t tamanho) {
+    static const auto original = reinterpret_cast<fn_connect>(dlsym(RTLD_NEXT, "connect"));
+    if (!original) {
+        errno = ENOSYS;
+        return -1;
+    }
+    if (!prazo_aceite || !endereco || (endereco->sa_family != AF_INET && endereco->sa_family != AF_INET6))
+        return original(fd, endereco, tamanho);
+    // A socket its owner already made non-blocking waits in its owner's way.
+    const int modo = ::fcntl(fd, F_GETFL);
+    if (modo < 0 || (modo & O_NONBLOCK) || ::fcntl(fd, F_SETFL, modo | O_NONBLOCK) != 0)
+        return original(fd, endereco, tamanho);
+    int r = original(fd, endereco, tamanho);
+    int erro = r == 0 ? 0 : errno;
+    if (r != 0 && (erro == EINPROGRESS || erro == EINTR)) {
+        erro = espera_aceite(fd, *prazo_aceite);
+        r = erro == 0 ? 0 : -1;
+    }
+    // The client library reads and writes the socket blocking, as it made it.
+    ::fcntl(fd, F_SETFL, modo);
+    if (r != 0) errno = erro;
+    return r;
 }
 
 QString frase_falha_servidor(const QString& texto_banco) {

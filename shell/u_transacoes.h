@@ -6,9 +6,16 @@
 // holds before it fails (seconds).
 inline constexpr int SEGUNDOS_ESPERA_BLOQUEIO = 5;
 
-// How long opening the connection waits for the server's answer (seconds):
-// a server that takes the connection and never answers (stopped, hung) gives
-// the clerk its message after this time instead of freezing the station.
+// How long opening the connection to a server waits for the server to take
+// it (seconds): a server machine that is off behind a router, or a firewall
+// that drops the attempt, never answers it, and the system would wait over
+// two minutes.
+inline constexpr int SEGUNDOS_ESPERA_ACEITE = 10;
+
+// How long opening the connection then waits for the server's answer
+// (seconds): a server that takes the connection and never answers (stopped,
+// hung) gives the clerk its message after this time instead of freezing the
+// station.
 inline constexpr int SEGUNDOS_ESPERA_CONEXAO = 10;
 
 // Shown ahead of the database's own text when a row was held or changed by

@@ -24,9 +24,11 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <nlohmann/json.hpp>
@@ -1324,6 +1326,107 @@ TEST_F(VariasEstacoes, AServerThatTakesTheConnectionAndNeverAnswersGetsTheClerkI
     tecla(janela->ed_DS_SENHA, Qt::Key_Return);
     EXPECT_EQ(estado_app, 2) << janela->lbl_msg->text().toStdString();
 }
+
+namespace {
+
+// Should a station wait for a server past the bound the program promises,
+// the watchdog makes the listener stop listening, so that the attempt is
+// refused at its next try and the test ends with a failure instead of
+// waiting the system's minutes.
+class Vigia {
+public:
+    Vigia(OuvinteLoopback& ouvinte, std::chrono::seconds prazo)
+        : t_([this, &ouvinte, prazo] {
+              std::unique_lock<std::mutex> l(m_);
+              if (cv_.wait_for(l, prazo, [this] { return fim_; })) return;
+              disparou_ = true;
+              ouvinte.para_de_ouvir();
+          }) {}
+    ~Vigia() { para(); }
+    // Stops watching; whether the bound had passed by then.
+    bool para() {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            fim_ = true;
+        }
+        cv_.notify_all();
+        if (t_.joinable()) t_.join();
+        return disparou_;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool fim_ = false;
+    std::atomic<bool> disparou_{false};
+    std::thread t_;
+};
+
+// What a station does when its server never takes the connection: the
+// start-up test of the connection, or the sign-in.
+struct CasoNuncaAceita {
+    const char* nome;
+    bool na_partida;
+};
+void PrintTo(const CasoNuncaAceita& c, std::ostream* os) { *os << c.nome; }
+
+}  // namespace
+
+class ServidorQueNuncaAceita : public VariasEstacoes, public ::testing::WithParamInterface<CasoNuncaAceita> {};
+
+TEST_P(ServidorQueNuncaAceita, TheStationGivesUpWithinTheBoundAndShowsTheUnreachableMessage) {
+    OuvinteLoopback lotado(OuvinteLoopback::Modo::lotado);
+    ASSERT_GT(lotado.porta(), 0);
+    const QString host = QStringLiteral("127.0.0.1/%1").arg(lotado.porta());
+    if (GetParam().na_partida) {
+        // The settings name the server that does not answer.
+        ini_local_ = escreve_ini("Caixa1", 3);
+        define_caminho_ini(ini_local_);
+        grava_ini("Database", "HostDB", host);
+        mensagens::limpa_registros();
+        estado_app = 0;
+        dm = new Tdm();
+        bool aberto = true;
+        {
+            Vigia vigia(lotado, std::chrono::seconds(SEGUNDOS_ESPERA_ACEITE + SEGUNDOS_ESPERA_CONEXAO));
+            aberto = dm->DataModuleCreate();
+            EXPECT_FALSE(vigia.para()) << "the start-up test waited past the bound";
+        }
+        EXPECT_FALSE(aberto);
+        EXPECT_EQ(mensagens::textos(), QStringList{QString::fromUtf8(MSG_SEM_BASE)});
+        EXPECT_EQ(estado_app, 1);
+        EXPECT_FALSE(dm->conectado());
+        return;
+    }
+    estacao_local("Caixa1", 3);
+    semeia();
+    digita_credenciais();
+    // The server goes out of reach before the clerk presses Enter.
+    dm->configura_conexao(host, banco_, servidor_firebird().senha);
+    mensagens::limpa_registros();
+    {
+        Vigia vigia(lotado, std::chrono::seconds(SEGUNDOS_ESPERA_ACEITE + SEGUNDOS_ESPERA_CONEXAO));
+        tecla(janela->ed_DS_SENHA, Qt::Key_Return);
+        EXPECT_FALSE(vigia.para()) << "the sign-in waited past the bound";
+    }
+    const QString erro = ultimo_erro();
+    const QString frase = QString::fromUtf8(MSG_SERVIDOR_INACESSIVEL);
+    EXPECT_TRUE(erro.startsWith(frase + " ")) << erro.toStdString();
+    // The engine's own words follow.
+    EXPECT_GT(erro.size(), frase.size() + 1) << erro.toStdString();
+    EXPECT_EQ(estado_app, 1);
+    EXPECT_FALSE(dm->conectado());
+
+    // Back in reach: the same screen signs in.
+    dm->configura_conexao(servidor_firebird().host, banco_, servidor_firebird().senha);
+    janela->ed_DS_SENHA->setFocus();
+    tecla(janela->ed_DS_SENHA, Qt::Key_Return);
+    EXPECT_EQ(estado_app, 2) << janela->lbl_msg->text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(VariasEstacoes, ServidorQueNuncaAceita,
+                         ::testing::Values(CasoNuncaAceita{"AtStartUp", true}, CasoNuncaAceita{"AtSignIn", false}),
+                         [](const ::testing::TestParamInfo<CasoNuncaAceita>& i) { return std::string(i.param.nome); });
 
 TEST_F(VariasEstacoes, AServerLostOrOutOfReachIsNamedInPortugueseBeforeTheEnginesWords) {
     estacao_local("Caixa1", 3);
