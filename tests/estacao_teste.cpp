@@ -79,6 +79,12 @@ void item(TfPedVen* j, const QString& codigo) {
     tecla(j->ed_inc, Qt::Key_Return);
 }
 
+// The answers a command queued for its dialogs and that no dialog took: a
+// finish or a cancellation refused before its dialogs (another station got
+// to the order first) leaves them, and the next window the station opens
+// would take them. They go with the command.
+void descarta_respostas() { mensagens::modo_teste(true); }
+
 // Finishing as the clerk does it: F8, the proposed amount in cash confirmed,
 // "Finalizar".
 void finaliza(TfPedVen* j) {
@@ -94,6 +100,15 @@ void finaliza(TfPedVen* j) {
         return a->result();
     });
     j->mnu_arq_fin->trigger();
+    descarta_respostas();
+}
+
+// "Cancelar venda" as the clerk does it: confirmed, with the reason.
+void cancela(TfPedVen* j, const QString& motivo) {
+    mensagens::fila_sim_nao(true);
+    mensagens::fila_texto(motivo);
+    j->mnu_arq_cancel->trigger();
+    descarta_respostas();
 }
 
 int itens_ativos(TfPedVen* j) {
@@ -133,9 +148,7 @@ int janela_aberta(TfPedVen* j) {
                 responde("ERRO cancelamento indisponível");
                 continue;
             }
-            mensagens::fila_sim_nao(true);
-            mensagens::fila_texto(l.section(' ', 1));
-            j->mnu_arq_cancel->trigger();
+            cancela(j, l.section(' ', 1));
             if (pv_fechou)
                 responde(QStringLiteral("OK %1").arg(pv_id_pedven));
             else
@@ -182,9 +195,7 @@ QString vende_uma(int destino) {
                 finaliza(p);
                 if (!pv_fechou) falha = msg_de(p);
             } else {
-                mensagens::fila_sim_nao(true);
-                mensagens::fila_texto(QStringLiteral("desistiu"));
-                p->mnu_arq_cancel->trigger();
+                cancela(p, QStringLiteral("desistiu"));
                 if (!pv_fechou) falha = msg_de(p);
             }
             return d->result();
@@ -256,7 +267,7 @@ void comando(const QString& l) {
         if (!aberta) {
             const QString msg = mensagens::registros().empty() ? QString() : mensagens::registros().back().texto;
             // The window never opened: the answer queued for it goes.
-            mensagens::modo_teste(true);
+            descarta_respostas();
             responde("OK recusada|" + msg);
         }
     } else if (cmd == "grade") {

@@ -837,6 +837,47 @@ INSTANTIATE_TEST_SUITE_P(
                        true, false, "01/03/2026 10:42", "Entregar na portaria"}),
     [](const ::testing::TestParamInfo<MudancaNaGrade>& i) { return std::string(i.param.nome); });
 
+// The second station's finish refused because the first station got to the
+// order before it: the finishing windows never opened. The station then
+// opens another order and sells it to the end.
+class CorridaPerdida : public VariasEstacoes, public ::testing::WithParamInterface<AcaoNomeada> {};
+
+TEST_P(CorridaPerdida, TheStationOpensItsNextOrderAndFinishesIt) {
+    estacao_local("Conferencia", 9);
+    semeia();
+    const int disputada = pedido_de_um_item();
+    const int seguinte = pedido_de_um_item();
+    duas_estacoes();
+
+    ASSERT_EQ(a.pede(QString("abre %1").arg(disputada)).toStdString(), "OK aberta");
+    ASSERT_EQ(b.pede(QString("abre %1").arg(disputada)).toStdString(), "OK aberta");
+    const QString r1 = a.pede(GetParam().acao);
+    ASSERT_TRUE(r1.startsWith("OK")) << r1.toStdString();
+    if (QString(GetParam().acao).startsWith("cancela")) { ASSERT_EQ(a.pede("fecha").toStdString(), "OK"); }
+    const QString r2 = b.pede("finaliza");
+    ASSERT_TRUE(r2.contains(QString::fromUtf8(MSG_VENDA_ALTERADA))) << r2.toStdString();
+    ASSERT_EQ(b.pede("fecha").toStdString(), "OK");
+
+    // The next order: opened, a coffee typed, finished in cash.
+    EXPECT_EQ(b.pede(QString("abre %1").arg(seguinte)).toStdString(), "OK aberta");
+    EXPECT_EQ(b.pede("item 7890000000017").toStdString(), "OK 2");
+    EXPECT_EQ(b.pede("finaliza").toStdString(), QString("OK %1").arg(seguinte).toStdString());
+
+    const QString onde = QString("ID_PEDVEN_L = %1").arg(seguinte);
+    EXPECT_EQ(conta("PEDVEN", onde + " AND OP_STATUS = 1 AND OP_STATUS_ATEND = 3"), 1);
+    EXPECT_EQ(conta("PEDVEN_PRODSERV", onde + " AND ID_PRODSERV = 1"), 1);
+    EXPECT_EQ(conta("PEDVEN_RECEBTO", onde), 1);
+    // The order the station lost holds only the first station's work.
+    EXPECT_EQ(conta("PEDVEN_RECEBTO", QString("ID_PEDVEN_L = %1").arg(disputada)),
+              GetParam().acao == std::string("finaliza") ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(VariasEstacoes, CorridaPerdida,
+                         ::testing::Values(AcaoNomeada{"AfterTheOtherFinishedIt", "finaliza"},
+                                           AcaoNomeada{"AfterTheOtherStoredIt", "grava"},
+                                           AcaoNomeada{"AfterTheOtherCancelledIt", "cancela Cliente desistiu"}),
+                         nome_da_acao);
+
 // Another program, a trigger or an import wrote the order's version with
 // digits finer than a millisecond.
 class VersaoSubmilissegundo : public VariasEstacoes, public ::testing::WithParamInterface<AcaoNomeada> {};
