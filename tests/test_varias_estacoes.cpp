@@ -1203,6 +1203,7 @@ TEST_F(VariasEstacoes, BothStationsSynchronisingAtOnceLoseNothingAndKeepTheirOwn
 }
 
 TEST_F(VariasEstacoes, TheServerGoingAwayMidSaleOrFinishKeepsTheOrderAndWorksAgainWhenItIsBack) {
+    if (!servidor_firebird().proprio) GTEST_SKIP() << SEM_SERVIDOR_PROPRIO;
     estacao_local("Caixa1", 3);
     semeia();
     const int id = pedido_de_um_item();
@@ -1255,6 +1256,7 @@ TEST_F(VariasEstacoes, TheServerGoingAwayMidSaleOrFinishKeepsTheOrderAndWorksAga
 }
 
 TEST_F(VariasEstacoes, TheServerGoingAwayMidSynchronisationFailsTheStepAndTheNextRunCompletesIt) {
+    if (!servidor_firebird().proprio) GTEST_SKIP() << SEM_SERVIDOR_PROPRIO;
     ServidorWeb web;
     std::atomic<bool> solta{false};
     servico_eco(web, solta);
@@ -1482,6 +1484,7 @@ TEST_F(VariasEstacoes, AServerLostOrOutOfReachIsNamedInPortugueseBeforeTheEngine
         const char* nome;
         std::function<void()> provoca;  // leaves the data module facing the failure
         const char* frase;
+        bool para_o_servidor = false;   // stops the server, which the case then starts again
     };
     const Caso casos[] = {
         {"nobody listening on the server's port",
@@ -1511,10 +1514,11 @@ TEST_F(VariasEstacoes, AServerLostOrOutOfReachIsNamedInPortugueseBeforeTheEngine
              dm->conectaire();
              ASSERT_TRUE(para_servidor_firebird());
          },
-         MSG_CONEXAO_PERDIDA},
+         MSG_CONEXAO_PERDIDA, true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
+        if (c.para_o_servidor && !servidor_firebird().proprio) GTEST_SKIP() << c.nome << ": " << SEM_SERVIDOR_PROPRIO;
         c.provoca();
         QString erro;
         try {
@@ -1528,7 +1532,7 @@ TEST_F(VariasEstacoes, AServerLostOrOutOfReachIsNamedInPortugueseBeforeTheEngine
         EXPECT_GT(erro.size(), frase.size() + 1) << erro.toStdString();
         // Back to the server as it was.
         try { dm->desconectaire(); } catch (...) {}
-        ASSERT_TRUE(inicia_servidor_firebird());
+        if (c.para_o_servidor) { ASSERT_TRUE(inicia_servidor_firebird()); }
         dm->configura_conexao(servidor_firebird().host, banco_, servidor_firebird().senha);
     }
     EXPECT_NO_THROW(le_pedidos());

@@ -143,6 +143,7 @@ const ServidorFirebird& servidor_firebird() {
         g_privado->porta = porta_livre();
         if (g_privado->porta && sobe(*g_privado, &erro)) {
             g_servidor.host = QStringLiteral("127.0.0.1/%1").arg(g_privado->porta);
+            g_servidor.proprio = true;
             return g_servidor;
         }
         termina(*g_privado);

@@ -15,6 +15,8 @@ struct ServidorFirebird {
     QString senha;  // the administrator's password, as the settings file's PassDB
     QString pasta;  // where the test databases go
     QString erro;   // why there is no server; empty when there is one
+    // Started by this process: the tests may stop it and start it again.
+    bool proprio = false;
     bool ok() const { return erro.isEmpty(); }
 };
 
@@ -23,6 +25,11 @@ const ServidorFirebird& servidor_firebird();
 // Creates `arquivo` (a path in servidor_firebird().pasta) from the project's
 // schema, through the server. The error text; empty when it worked.
 QString cria_banco_servidor(const QString& arquivo);
+
+// Why a test that must stop and restart the server skips on one that is not
+// this process's own.
+inline constexpr const char* SEM_SERVIDOR_PROPRIO =
+    "stops and restarts the Firebird server, and ZIRMO_FB_HOST names one these tests did not start";
 
 // The private server going away and coming back on the same port, for the
 // tests of a lost server. False when the server is not this process's own.
