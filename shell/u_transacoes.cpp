@@ -22,6 +22,13 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <netdb.h>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <cstdarg>
 #include <cstring>
 #include <dlfcn.h>
@@ -150,8 +157,8 @@ bool nome_com_servidor(short tamanho, const ISC_SCHAR* nome) {
     if (s[0] == '[') return true;
     const size_t dois_pontos = s.find(':');
     if (dois_pontos == std::string_view::npos || dois_pontos == 0) return false;
-    // "C:\dados\base.fdb" or "C:/dados/base.fdb": a drive, not a host.
-    if (dois_pontos == 1 && std::isalpha(static_cast<unsigned char>(s[0]))) return false;
+    // A one-letter name before the colon is a host as well: this client
+    // library knows no drive letters ("x:/dados/base.fdb" goes to host x).
     // "xnet://" and the like: another transport, not a TCP server.
     return s.substr(dois_pontos, 3) != "://";
 }
@@ -214,6 +221,80 @@ extern "C" ISC_STATUS ISC_EXPORT isc_attach_database(ISC_STATUS* status, short t
     const PrazoAceite prazo(SEGUNDOS_ESPERA_ACEITE);
     if (parametros.size() > 32767) return original(status, tamanho_nome, nome, banco, tamanho_bloco, bloco);
     return original(status, tamanho_nome, nome, banco, static_cast<short>(parametros.size()), parametros.data());
+}
+
+// The name look-up the client library makes before its connect counts
+// against the same deadline: a name server that never answers would
+// otherwise hold the attach for its own time-outs (seconds per server and
+// per search domain). The look-up runs on a thread of its own; past the
+// deadline the attach goes on without it, failing as for a name that cannot
+// be found now, and the look-up frees its own result when it ends.
+namespace {
+
+using fn_getaddrinfo = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
+
+struct busca_nome {
+    std::mutex m;
+    std::condition_variable cv;
+    bool feita = false;
+    bool abandonada = false;
+    int resultado = EAI_AGAIN;
+    int erro = 0;
+    addrinfo* lista = nullptr;
+};
+
+}  // namespace
+
+extern "C" int getaddrinfo(const char* no, const char* servico, const addrinfo* dicas, addrinfo** lista) {
+    static const auto original = reinterpret_cast<fn_getaddrinfo>(dlsym(RTLD_NEXT, "getaddrinfo"));
+    if (!original) {
+        errno = ENOSYS;
+        return EAI_SYSTEM;
+    }
+    if (!prazo_aceite || !lista) return original(no, servico, dicas, lista);
+    const relogio::time_point prazo = *prazo_aceite;
+    auto busca = std::make_shared<busca_nome>();
+    std::optional<std::string> nome, porta;
+    if (no) nome = no;
+    if (servico) porta = servico;
+    // Only these four members of the hints are the caller's to set.
+    std::optional<addrinfo> filtro;
+    if (dicas) {
+        addrinfo f{};
+        f.ai_flags = dicas->ai_flags;
+        f.ai_family = dicas->ai_family;
+        f.ai_socktype = dicas->ai_socktype;
+        f.ai_protocol = dicas->ai_protocol;
+        filtro = f;
+    }
+    try {
+        std::thread([busca, nome, porta, filtro] {
+            addrinfo* r = nullptr;
+            const int e = original(nome ? nome->c_str() : nullptr, porta ? porta->c_str() : nullptr,
+                                   filtro ? &*filtro : nullptr, &r);
+            const int erro = errno;
+            std::lock_guard<std::mutex> l(busca->m);
+            if (busca->abandonada) {
+                if (e == 0 && r) freeaddrinfo(r);
+                return;
+            }
+            busca->resultado = e;
+            busca->erro = erro;
+            busca->lista = r;
+            busca->feita = true;
+            busca->cv.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return original(no, servico, dicas, lista);
+    }
+    std::unique_lock<std::mutex> l(busca->m);
+    if (!busca->cv.wait_until(l, prazo, [&busca] { return busca->feita; })) {
+        busca->abandonada = true;
+        return EAI_AGAIN;
+    }
+    *lista = busca->lista;
+    if (busca->resultado == EAI_SYSTEM) errno = busca->erro;
+    return busca->resultado;
 }
 
 // Every TCP connect of the process passes here; all but the one the client

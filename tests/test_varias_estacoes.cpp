@@ -22,6 +22,12 @@
 #include <QTreeWidget>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -1379,11 +1385,13 @@ namespace {
 class Vigia {
 public:
     Vigia(OuvinteLoopback& ouvinte, std::chrono::seconds prazo)
-        : t_([this, &ouvinte, prazo] {
+        : Vigia([&ouvinte] { ouvinte.para_de_ouvir(); }, prazo) {}
+    Vigia(std::function<void()> ao_disparar, std::chrono::seconds prazo)
+        : t_([this, ao_disparar, prazo] {
               std::unique_lock<std::mutex> l(m_);
               if (cv_.wait_for(l, prazo, [this] { return fim_; })) return;
               disparou_ = true;
-              ouvinte.para_de_ouvir();
+              ao_disparar();
           }) {}
     ~Vigia() { para(); }
     // Stops watching; whether the bound had passed by then.
@@ -1470,6 +1478,78 @@ TEST_P(ServidorQueNuncaAceita, TheStationGivesUpWithinTheBoundAndShowsTheUnreach
 INSTANTIATE_TEST_SUITE_P(VariasEstacoes, ServidorQueNuncaAceita,
                          ::testing::Values(CasoNuncaAceita{"AtStartUp", true}, CasoNuncaAceita{"AtSignIn", false}),
                          [](const ::testing::TestParamInfo<CasoNuncaAceita>& i) { return std::string(i.param.nome); });
+
+// The server is named by a host name: the name server never answers (down,
+// or its answers dropped on the way), or the name is one letter long, with
+// no port, and the server never takes the connection. tests/dns_mudo.sh runs
+// this test with /etc/resolv.conf naming ZIRMO_DNS_MUDO, a loopback address
+// whose port 53 the test holds without ever answering, and /etc/hosts naming
+// "z" as the next address, where the test holds the server's usual port
+// without ever taking a connection.
+TEST_F(VariasEstacoes, AServerNamedByAHostIsGivenUpWithinTheBound) {
+    const QString dns = qEnvironmentVariable("ZIRMO_DNS_MUDO");
+    if (dns.isEmpty()) GTEST_SKIP() << "needs a name server of its own: run through tests/dns_mudo.sh, as root";
+    const auto endereco = [](const QString& ip, int porta) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(porta));
+        ::inet_pton(AF_INET, ip.toLatin1().constData(), &a.sin_addr);
+        return a;
+    };
+    const int mudo = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(mudo, 0);
+    sockaddr_in a = endereco(dns, 53);
+    ASSERT_EQ(::bind(mudo, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << std::strerror(errno);
+    // "z": a queue of one, filled by a connection of its own and never
+    // accepted, so the system drops every further attempt.
+    const QString ip_z = dns.section('.', 0, 2) + "." + QString::number(dns.section('.', 3).toInt() + 1);
+    const int lotado = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int propria = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    a = endereco(ip_z, 3050);
+    ASSERT_EQ(::bind(lotado, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << std::strerror(errno);
+    ASSERT_EQ(::listen(lotado, 0), 0);
+    ASSERT_EQ(::connect(propria, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+
+    estacao_local("Caixa1", 3);
+    semeia();
+    const struct {
+        const char* nome;
+        QString host;
+    } casos[] = {
+        {"a one-letter host that never takes the connection", QStringLiteral("z")},
+        {"a name server that never answers", QStringLiteral("servidor-da-loja.zirmo.example/%1").arg(porta_fechada())},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        // Typed while the server is in reach (the e-mail completion reads
+        // the database on each key); it goes out of reach before Enter.
+        dm->configura_conexao(servidor_firebird().host, banco_, servidor_firebird().senha);
+        digita_credenciais();
+        dm->configura_conexao(c.host, banco_, servidor_firebird().senha);
+        mensagens::limpa_registros();
+        QElapsedTimer relogio;
+        relogio.start();
+        {
+            // Past the bound the port refuses, so a wait the station does
+            // not bound ends all the same.
+            Vigia vigia([lotado] { ::shutdown(lotado, SHUT_RDWR); },
+                        std::chrono::seconds(SEGUNDOS_ESPERA_ACEITE + SEGUNDOS_ESPERA_CONEXAO));
+            tecla(janela->ed_DS_SENHA, Qt::Key_Return);
+            EXPECT_FALSE(vigia.para()) << "the sign-in waited past the bound";
+        }
+        // A look-up that no watchdog can end.
+        EXPECT_LE(relogio.elapsed(), (SEGUNDOS_ESPERA_ACEITE + SEGUNDOS_ESPERA_CONEXAO) * 1000)
+            << "the sign-in waited past the bound";
+        const QString erro = ultimo_erro();
+        const QString frase = QString::fromUtf8(MSG_SERVIDOR_INACESSIVEL);
+        EXPECT_TRUE(erro.startsWith(frase + " ")) << erro.toStdString();
+        EXPECT_EQ(estado_app, 1);
+        EXPECT_FALSE(dm->conectado());
+    }
+    ::close(propria);
+    ::close(lotado);
+    ::close(mudo);
+}
 
 TEST_F(VariasEstacoes, AServerLostOrOutOfReachIsNamedInPortugueseBeforeTheEnginesWords) {
     estacao_local("Caixa1", 3);
