@@ -9,8 +9,10 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -61,20 +63,75 @@ QString texto_versao_web(const QString& chave) {
 
 QUrl url_historico_versoes() { return QUrl(url_raiz_ws() + "vhistory.php"); }
 
+namespace {
+
+void avisa_historico_nao_aberto(QWidget* pai, const QUrl& url) {
+    // Otherwise the only trace would be the launcher's own line on the
+    // terminal, which the clerk never sees.
+    mensagens::mostra_aviso(pai, QString::fromUtf8("Não foi possível abrir o navegador para mostrar o histórico de "
+                                                   "atualizações.\r\rEndereço: ") +
+                                     url.toString());
+}
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+// The desktop's launcher, run so that its answer is heard: the platform
+// starts it detached and reports success even when it finds no browser.
+// It is not waited for (it may last as long as the browser it starts);
+// its end, failed, tells the clerk over the window that asked, if still
+// open. Owned by the application so that closing the window does not cut
+// it short; at exit only the launcher itself would be stopped, never the
+// browser.
+void abre_com_lancador(const QString& lancador, QWidget* pai, const QUrl& url) {
+    auto* p = new QProcess(QCoreApplication::instance());
+    // The browser inherits the program's own terminal, as when started
+    // detached, and no pipe that dies with this object.
+    p->setProcessChannelMode(QProcess::ForwardedChannels);
+    p->setStandardInputFile(QProcess::nullDevice());
+    const QPointer<QWidget> janela(pai);
+    const bool sem_janela = pai == nullptr;
+    auto falhou = [janela, sem_janela, url] {
+        if (janela || sem_janela) avisa_historico_nao_aberto(janela, url);
+    };
+    // Queued, so the message never comes while the caller still shows the
+    // hourglass, and nothing is reported once the object is gone.
+    QObject::connect(
+        p, &QProcess::finished, p,
+        [p, falhou](int codigo, QProcess::ExitStatus estado) {
+            p->deleteLater();
+            if (estado != QProcess::NormalExit || codigo != 0) falhou();
+        },
+        Qt::QueuedConnection);
+    // A launcher that never starts does not finish either.
+    QObject::connect(
+        p, &QProcess::errorOccurred, p,
+        [p, falhou](QProcess::ProcessError erro) {
+            if (erro != QProcess::FailedToStart) return;
+            p->deleteLater();
+            falhou();
+        },
+        Qt::QueuedConnection);
+    p->start(lancador, {QString::fromUtf8(url.toEncoded())});
+}
+#endif
+
+}  // namespace
+
 void abre_historico_versoes(QWidget* pai, bool ampulheta) {
     const QUrl url = url_historico_versoes();
     bool aberta = false;
     {
         std::optional<mensagens::CursorEspera> cursor;
         if (ampulheta) cursor.emplace();
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+        const QString lancador = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        if (!lancador.isEmpty()) {
+            abre_com_lancador(lancador, pai, url);
+            return;
+        }
+#endif
         aberta = QDesktopServices::openUrl(url);
     }
-    if (aberta) return;
-    // Otherwise the only trace would be the platform's own line on the
-    // terminal, which the clerk never sees.
-    mensagens::mostra_aviso(pai, QString::fromUtf8("Não foi possível abrir o navegador para mostrar o histórico de "
-                                                   "atualizações.\r\rEndereço: ") +
-                                     url.toString());
+    if (!aberta) avisa_historico_nao_aberto(pai, url);
 }
 
 bool inicia_atualizador(const QString& pasta) {

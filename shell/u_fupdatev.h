@@ -20,7 +20,9 @@ QUrl url_historico_versoes();
 // Opens the release-history page in the default browser, with the
 // hourglass meanwhile when `ampulheta`. When none can be opened (a machine
 // without a browser) the clerk is told so, with the page's address, in a
-// message box over `pai`.
+// message box over `pai`. Where the desktop's launcher (xdg-open) is on the
+// PATH the page goes through it without waiting for it, and its failure is
+// told when it ends, over `pai` if that window is still open.
 void abre_historico_versoes(QWidget* pai, bool ampulheta);
 
 class TfUpdateV : public QDialog {

@@ -434,6 +434,11 @@ TEST_F(JanelaVersao, EnterNeverStartsTheUpdater) {
 }
 
 TEST_F(JanelaVersao, ReleaseHistoryOpensOnTheServiceHost) {
+    // Without the desktop's launcher the page goes through the platform's
+    // opening, caught here.
+    QTemporaryDir vazia;
+    ASSERT_TRUE(vazia.isValid());
+    VariavelAmbiente sem_lancador("PATH", vazia.path().toLocal8Bit());
     ReceptorUrl r;
     QDesktopServices::setUrlHandler("https", &r, "abre");
     TfUpdateV w(nullptr);
