@@ -3,6 +3,7 @@
 // configuration, password change and recovery, process log, about box, and
 // the main window's commands that open them.
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -486,6 +488,95 @@ TEST_F(JanelaVersao, ReleaseHistoryWithoutABrowserTellsTheClerkInBothWindows) {
     EXPECT_EQ(mensagens::registros()[1].texto, esperado);
     EXPECT_TRUE(a.isVisible());
 }
+
+// The desktop's launcher, xdg-open, first on the PATH. The platform's own
+// opening stands in as one that reports success whatever the launcher
+// does, as it does on a desktop: what counts is the launcher's answer.
+struct CasoLancador {
+    const char* nome;
+    const char* interpretador;  // of the fake xdg-open
+    const char* fim;            // its last line, after it writes the address it got
+    bool recebe_endereco;
+    bool avisa;
+};
+
+void PrintTo(const CasoLancador& c, std::ostream* os) { *os << c.nome; }
+
+class HistoricoPeloLancador : public JanelaVersao, public ::testing::WithParamInterface<CasoLancador> {};
+
+TEST_P(HistoricoPeloLancador, TheClerkIsToldWhenTheLauncherFailsInBothWindows) {
+    const CasoLancador& c = GetParam();
+    const versao_programa v = versao_instalada();
+    web->responde_json(SCRIPT_VERSAO, resposta(0, "", chave_versao(v).toStdString()));
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString recebidos = pasta.filePath("recebidos.txt");
+    {
+        QFile f(pasta.filePath("xdg-open"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!%1\nprintf '%s\\n' \"$1\" >> '%2'\n%3\n")
+                    .arg(QString::fromUtf8(c.interpretador), recebidos, QString::fromUtf8(c.fim))
+                    .toLocal8Bit());
+        f.close();
+        ASSERT_TRUE(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    VariavelAmbiente caminho("PATH", pasta.path().toLocal8Bit() + ':' + qgetenv("PATH"));
+    ReceptorUrl plataforma;
+    QDesktopServices::setUrlHandler("https", &plataforma, "abre");
+    struct Desfaz {
+        ~Desfaz() { QDesktopServices::unsetUrlHandler("https"); }
+    } desfaz;
+    const QString endereco = QString::fromStdString(web->url_base()) + "vhistory.php";
+    const QString esperado =
+        QString::fromUtf8("Não foi possível abrir o navegador para mostrar o histórico de atualizações.\r\r"
+                          "Endereço: ") + endereco;
+    // The launcher runs on its own: its end is awaited (bounded), and with
+    // it the message when there is one.
+    auto lancadores = [] {
+        return QCoreApplication::instance()->findChildren<QProcess*>(Qt::FindDirectChildrenOnly).size();
+    };
+    auto clica = [&](QDialog& janela, QAbstractButton* botao, size_t avisos) {
+        SCOPED_TRACE(janela.objectName().toStdString());
+        ASSERT_TRUE(botao->isVisible());
+        QTest::mouseClick(botao, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lancadores() == 0 && mensagens::registros().size() == avisos; },
+                                    10000));
+        ASSERT_EQ(mensagens::registros().size(), avisos);
+        if (c.avisa) {
+            EXPECT_EQ(mensagens::registros().back().tipo, mensagens::Tipo::Aviso);
+            EXPECT_EQ(mensagens::registros().back().texto, esperado);
+        }
+        EXPECT_TRUE(janela.isVisible());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(lancadores(), 0);
+    };
+
+    TfUpdateV w(nullptr);
+    teclado::ativa(&w);
+    ASSERT_EQ(w.Label1->text(), QString::fromUtf8("A versão instalada é a mais recente."));
+    clica(w, w.btn_ver_histrelease, c.avisa ? 1 : 0);
+    w.close();
+    TfAbout a(nullptr);
+    teclado::ativa(&a);
+    clica(a, a.btn_ver_histrelease, c.avisa ? 2 : 0);
+
+    EXPECT_TRUE(plataforma.urls.empty());
+    QFile f(recebidos);
+    const QStringList linhas =
+        f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()).split('\n', Qt::SkipEmptyParts)
+                                    : QStringList();
+    const QStringList esperadas = c.recebe_endereco ? QStringList{endereco, endereco} : QStringList();
+    EXPECT_EQ(linhas.join(" | ").toStdString(), esperadas.join(" | ").toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, HistoricoPeloLancador,
+    ::testing::Values(
+        CasoLancador{"OpensThePage", "/bin/sh", "exit 0", true, false},
+        CasoLancador{"FindsNoBrowser", "/bin/sh", "exit 3", true, true},
+        CasoLancador{"IsKilled", "/bin/sh", "kill -KILL $$", true, true},
+        CasoLancador{"CannotStart", "/nao/existe/sh", "exit 0", false, true}),
+    [](const auto& i) { return std::string(i.param.nome); });
 
 // ============================================================ about box
 
