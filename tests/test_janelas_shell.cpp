@@ -578,6 +578,45 @@ INSTANTIATE_TEST_SUITE_P(
         CasoLancador{"CannotStart", "/nao/existe/sh", "exit 0", false, true}),
     [](const auto& i) { return std::string(i.param.nome); });
 
+// The clerk closed the window before the launcher gave up: there is no
+// window left to tell, and the late answer harms nothing.
+TEST_F(JanelaVersao, ReleaseHistoryLauncherFailingAfterTheWindowClosedIsDropped) {
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString recebidos = pasta.filePath("recebidos.txt");
+    const QString libera = pasta.filePath("libera");
+    {
+        QFile f(pasta.filePath("xdg-open"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do sleep 0.05; done\n"
+                               "printf '%s\\n' \"$1\" >> '%2'\nexit 3\n")
+                    .arg(libera, recebidos)
+                    .toLocal8Bit());
+        f.close();
+        ASSERT_TRUE(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    VariavelAmbiente caminho("PATH", pasta.path().toLocal8Bit() + ':' + qgetenv("PATH"));
+    auto lancadores = [] {
+        return QCoreApplication::instance()->findChildren<QProcess*>(Qt::FindDirectChildrenOnly).size();
+    };
+
+    auto a = std::make_unique<TfAbout>(nullptr);
+    teclado::ativa(a.get());
+    QTest::mouseClick(a->btn_ver_histrelease, Qt::LeftButton);
+    teclado::tecla(a.get(), Qt::Key_Escape);
+    EXPECT_FALSE(a->isVisible());
+    a.reset();
+    EXPECT_EQ(lancadores(), 1);
+    QFile sinal(libera);
+    ASSERT_TRUE(sinal.open(QIODevice::WriteOnly));
+    sinal.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lancadores() == 0; }, 10000));
+    EXPECT_TRUE(mensagens::registros().empty());
+    QFile f(recebidos);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromLocal8Bit(f.readAll()), QString::fromStdString(web->url_base()) + "vhistory.php\n");
+}
+
 // ============================================================ about box
 
 TEST_F(JanelasShell, AboutShowsVersionCompanyUnitAndStation) {
