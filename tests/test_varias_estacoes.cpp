@@ -1344,6 +1344,17 @@ QString ultimo_erro() {
     return r;
 }
 
+// A sign-in the server did not let through: the clerk was told `frase`, then
+// the database's own words, and the station is still at the sign-in.
+void confere_entrada_recusada(const char* frase_utf8) {
+    const QString erro = ultimo_erro();
+    const QString frase = QString::fromUtf8(frase_utf8);
+    EXPECT_TRUE(erro.startsWith(frase + " ")) << erro.toStdString();
+    EXPECT_GT(erro.size(), frase.size() + 1) << erro.toStdString();
+    EXPECT_EQ(estado_app, 1);
+    EXPECT_FALSE(dm->conectado());
+}
+
 }  // namespace
 
 TEST_F(VariasEstacoes, AServerThatTakesTheConnectionAndNeverAnswersGetsTheClerkItsMessageWithinSeconds) {
@@ -1361,13 +1372,7 @@ TEST_F(VariasEstacoes, AServerThatTakesTheConnectionAndNeverAnswersGetsTheClerkI
     const qint64 ms = t.elapsed();
 
     EXPECT_LT(ms, 15000);
-    const QString erro = ultimo_erro();
-    const QString frase = QString::fromUtf8(MSG_SERVIDOR_NAO_RESPONDE);
-    EXPECT_TRUE(erro.startsWith(frase + " ")) << erro.toStdString();
-    // The engine's own words follow.
-    EXPECT_GT(erro.size(), frase.size() + 1) << erro.toStdString();
-    EXPECT_EQ(estado_app, 1);
-    EXPECT_FALSE(dm->conectado());
+    confere_entrada_recusada(MSG_SERVIDOR_NAO_RESPONDE);
 
     // The server answers again: the same screen signs in.
     dm->configura_conexao(servidor_firebird().host, banco_, servidor_firebird().senha);
@@ -1460,13 +1465,7 @@ TEST_P(ServidorQueNuncaAceita, TheStationGivesUpWithinTheBoundAndShowsTheUnreach
         tecla(janela->ed_DS_SENHA, Qt::Key_Return);
         EXPECT_FALSE(vigia.para()) << "the sign-in waited past the bound";
     }
-    const QString erro = ultimo_erro();
-    const QString frase = QString::fromUtf8(MSG_SERVIDOR_INACESSIVEL);
-    EXPECT_TRUE(erro.startsWith(frase + " ")) << erro.toStdString();
-    // The engine's own words follow.
-    EXPECT_GT(erro.size(), frase.size() + 1) << erro.toStdString();
-    EXPECT_EQ(estado_app, 1);
-    EXPECT_FALSE(dm->conectado());
+    confere_entrada_recusada(MSG_SERVIDOR_INACESSIVEL);
 
     // Back in reach: the same screen signs in.
     dm->configura_conexao(servidor_firebird().host, banco_, servidor_firebird().senha);
@@ -1540,11 +1539,7 @@ TEST_F(VariasEstacoes, AServerNamedByAHostIsGivenUpWithinTheBound) {
         // A look-up that no watchdog can end.
         EXPECT_LE(relogio.elapsed(), (SEGUNDOS_ESPERA_ACEITE + SEGUNDOS_ESPERA_CONEXAO) * 1000)
             << "the sign-in waited past the bound";
-        const QString erro = ultimo_erro();
-        const QString frase = QString::fromUtf8(MSG_SERVIDOR_INACESSIVEL);
-        EXPECT_TRUE(erro.startsWith(frase + " ")) << erro.toStdString();
-        EXPECT_EQ(estado_app, 1);
-        EXPECT_FALSE(dm->conectado());
+        confere_entrada_recusada(MSG_SERVIDOR_INACESSIVEL);
     }
     ::close(propria);
     ::close(lotado);
