@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QSet>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,6 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include "platform/u_http.h"
@@ -110,7 +112,17 @@ const nlohmann::ordered_json& membro(const nlohmann::ordered_json& o, const char
 int membro_int(const nlohmann::ordered_json& o, const char* nome) {
     const auto& v = membro(o, nome);
     if (!v.is_number_integer()) throw std::runtime_error(std::string("Membro não inteiro: ") + nome);
+    // The columns are 32 bits wide: a larger id would wrap onto another row.
+    if (v.is_number_unsigned() ? v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT32_MAX)
+                               : (v.get<std::int64_t>() < INT32_MIN || v.get<std::int64_t>() > INT32_MAX))
+        throw std::runtime_error(std::string("Membro fora da faixa: ") + nome);
     return v.get<int>();
+}
+// A web id: a positive whole number.
+int membro_id(const nlohmann::ordered_json& o, const char* nome) {
+    const int id = membro_int(o, nome);
+    if (id <= 0) throw std::runtime_error(std::string("Id inválido: ") + nome);
+    return id;
 }
 QString membro_texto(const nlohmann::ordered_json& o, const char* nome) {
     const auto& v = membro(o, nome);
@@ -144,18 +156,29 @@ resposta_cadastro le_resposta_cadastro(const nlohmann::ordered_json& o) {
     };
     if (const auto* l = lista("TELEFONES"))
         for (const auto& e : *l)
-            r.fones.push_back({membro_int(e, "ID_CLIFOR_FONE"), membro_texto(e, "NR_TELEFONE"),
+            r.fones.push_back({membro_id(e, "ID_CLIFOR_FONE"), membro_texto(e, "NR_TELEFONE"),
                                membro_texto(e, "DS_MARCADOR")});
     if (const auto* l = lista("EMAILS"))
         for (const auto& e : *l)
-            r.emails.push_back({membro_int(e, "ID_CLIFOR_MAIL"), membro_texto(e, "DS_EMAIL"),
+            r.emails.push_back({membro_id(e, "ID_CLIFOR_MAIL"), membro_texto(e, "DS_EMAIL"),
                                 membro_texto(e, "DS_MARCADOR")});
     if (const auto* l = lista("ENDERECOS"))
         for (const auto& e : *l)
-            r.enderecos.push_back({membro_int(e, "ID_CLIFOR_ENDERECO"), membro_texto(e, "DS_LOGRADOURO"),
+            r.enderecos.push_back({membro_id(e, "ID_CLIFOR_ENDERECO"), membro_texto(e, "DS_LOGRADOURO"),
                                    membro_texto(e, "DS_NRO"), membro_texto(e, "DS_COMPL"),
                                    membro_texto(e, "DS_BAIRRO"), membro_texto(e, "DS_CEP"),
                                    membro_int(e, "ID_CIDADE"), membro_texto(e, "DS_MARCADOR")});
+    // One web id given to two rows of a kind would store one over the other.
+    const auto unicos = [](const auto& linhas, const char* nome) {
+        QSet<int> vistos;
+        for (const auto& l : linhas) {
+            if (vistos.contains(l.id)) throw std::runtime_error(std::string("Id repetido: ") + nome);
+            vistos.insert(l.id);
+        }
+    };
+    unicos(r.fones, "ID_CLIFOR_FONE");
+    unicos(r.emails, "ID_CLIFOR_MAIL");
+    unicos(r.enderecos, "ID_CLIFOR_ENDERECO");
     return r;
 }
 
@@ -572,14 +595,14 @@ void TfCadCli::load_info() {
     };
     if (const auto* l = lista("FONES"))
         for (const auto& e : *l)
-            padd_tel(membro_int(e, "ID_CLIFOR_FONE"), membro_texto(e, "NR_TELEFONE"), membro_texto(e, "DS_MARCADOR"),
+            padd_tel(membro_id(e, "ID_CLIFOR_FONE"), membro_texto(e, "NR_TELEFONE"), membro_texto(e, "DS_MARCADOR"),
                      true);
     if (const auto* l = lista("EMAILS"))
         for (const auto& e : *l)
-            padd_mail(membro_int(e, "ID_CLIFOR_MAIL"), membro_texto(e, "DS_EMAIL"), membro_texto(e, "DS_MARCADOR"), true);
+            padd_mail(membro_id(e, "ID_CLIFOR_MAIL"), membro_texto(e, "DS_EMAIL"), membro_texto(e, "DS_MARCADOR"), true);
     if (const auto* l = lista("ENDES"))
         for (const auto& e : *l)
-            padd_ende(membro_int(e, "ID_CLIFOR_ENDERECO"), membro_texto(e, "DS_CEP"), membro_texto(e, "DS_LOGRADOURO"),
+            padd_ende(membro_id(e, "ID_CLIFOR_ENDERECO"), membro_texto(e, "DS_CEP"), membro_texto(e, "DS_LOGRADOURO"),
                       membro_texto(e, "DS_NRO"), membro_texto(e, "DS_COMPL"), membro_texto(e, "DS_BAIRRO"),
                       membro_texto(e, "DSCIDADEUF"), membro_texto(e, "DS_MARCADOR"), true);
     redimensiona_contatos();

@@ -550,6 +550,56 @@ TEST_F(CadCli, AnAcceptedCustomerThatCannotBeStoredLeavesNoPartAndSaysSo) {
     EXPECT_FALSE(j->btn_Confirma->isEnabled());
 }
 
+TEST_F(CadCli, AnAcceptedAnswerWithAnIdOutOfRangeOrRepeatedStoresNothing) {
+    // A customer of the shop whose ids a wrapped or repeated web id would hit.
+    sql("INSERT INTO CLIFOR (ID_CLIFOR, NM_CLIFOR) VALUES (1, 'Cliente Antigo')");
+    sql("INSERT INTO CLIFOR_FONE (ID_CLIFOR_FONE, ID_CLIFOR, NR_TELEFONE, DS_MARCADOR) VALUES (1, 1, '(11) 4000-0001', "
+        "'Casa')");
+    const auto fone = [](const ojson& id, const char* numero) {
+        return ojson{{"ID_CLIFOR_FONE", id}, {"NR_TELEFONE", numero}, {"DS_MARCADOR", "Celular"}};
+    };
+    struct Caso {
+        const char* nome;
+        ojson resposta;
+    };
+    ojson fora = aceito(700);
+    fora[0]["ID_CLIFOR"] = 4294967297LL;  // wraps to 1 in 32 bits
+    ojson fone_fora = aceito(700);
+    fone_fora[0]["TELEFONES"] = ojson::array({fone(4294967297LL, "(19) 3232-1000")});
+    ojson fone_zero = aceito(700);
+    fone_zero[0]["TELEFONES"] = ojson::array({fone(0, "(19) 3232-1000")});
+    ojson fone_repetido = aceito(700);
+    fone_repetido[0]["TELEFONES"] = ojson::array({fone(801, "(19) 3232-1000"), fone(801, "(19) 99999-0000")});
+    ojson mail_negativo = aceito(700);
+    mail_negativo[0]["EMAILS"] =
+        ojson::array({ojson{{"ID_CLIFOR_MAIL", -3}, {"DS_EMAIL", "ana@loja.com"}, {"DS_MARCADOR", "Pessoal"}}});
+    const Caso casos[] = {{"customer id past 32 bits", fora},
+                          {"phone id past 32 bits", fone_fora},
+                          {"phone id zero", fone_zero},
+                          {"one phone id twice", fone_repetido},
+                          {"negative e-mail id", mail_negativo}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        mensagens::limpa_registros();
+        web->responde_json("cadCliFor.php", c.resposta);
+        auto j = abre_valido();
+        j->btn_ConfirmaClick();
+        EXPECT_FALSE(cc_gravou);
+        EXPECT_EQ(j->result(), 0);
+        ASSERT_EQ(mensagens::registros().size(), 1u);
+        EXPECT_EQ(mensagens::registros()[0].tipo, mensagens::Tipo::Erro);
+        EXPECT_TRUE(mensagens::registros()[0].texto.contains("próxima sincronização"));
+        EXPECT_EQ(j->ed_NM_CLIFOR->text(), "Ana Souza");
+        // Nothing stored, the shop's customer untouched.
+        EXPECT_EQ(conta("CLIFOR"), 1);
+        EXPECT_EQ(conta("CLIFOR_MAIL"), 0);
+        EXPECT_EQ(valor("SELECT NM_CLIFOR FROM CLIFOR WHERE ID_CLIFOR = 1").toString(), "Cliente Antigo");
+        EXPECT_EQ(valor("SELECT LIST(ID_CLIFOR_FONE || ':' || ID_CLIFOR || ':' || NR_TELEFONE) FROM CLIFOR_FONE")
+                      .toString(),
+                  "1:1:(11) 4000-0001");
+    }
+}
+
 // Types a text into the focused control key by key, capitals with Shift, as
 // a keyboard with those letters would.
 void digita(QWidget* alvo, const QString& texto) {
