@@ -60,18 +60,29 @@ QWidget* pagina(QWidget* pai, const char* nome, const QString& titulo, QVBoxLayo
     return p;
 }
 
-// The answer's member as an integer or a text, whichever the service sent.
+const json_web& json_membro(const json_web& j, const char* nome) {
+    if (j.is_object()) {
+        const auto it = j.find(nome);
+        if (it != j.end()) return *it;
+    }
+    throw std::runtime_error(std::string("Campo ") + nome + " ausente na resposta do servidor");
+}
+// The answer's member as an integer or a text holding one, whichever the
+// service sent, within the 32 bits of the columns: a larger id would wrap
+// onto another row.
 qint64 json_int(const json_web& j, const char* nome) {
-    const json_web& v = j.at(nome);
-    if (v.is_number_integer()) return v.get<qint64>();
-    if (v.is_string()) return inteiro_de(QString::fromStdString(v.get<std::string>()), nome);
-    throw std::runtime_error(std::string("Campo ") + nome + " inválido na resposta do servidor");
+    const json_web& v = json_membro(j, nome);
+    try {
+        return inteiro_json_32(v);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("Campo ") + nome + " inválido na resposta do servidor (" + e.what() + ")");
+    }
 }
 QString json_texto(const json_web& j, const char* nome) {
-    const json_web& v = j.at(nome);
+    const json_web& v = json_membro(j, nome);
     if (v.is_string()) return QString::fromStdString(v.get<std::string>());
     if (v.is_null()) return QString();
-    return QString::fromStdString(v.dump());
+    return QString::fromStdString(v.dump(-1, ' ', false, json_web::error_handler_t::replace));
 }
 }  // namespace
 
@@ -457,21 +468,46 @@ bool TfConfig::aplica_alteracoes() {
                                      .arg(QString::fromStdString(r.erro_leitura))
                                      .toStdString());
     if (r.id_erro != 0) {
-        cfg_msg_erro = QString::fromStdString(r.campo("DS_ERRO").get<std::string>());
+        // A refusal without a reason in words must still be seen as one.
+        cfg_msg_erro = r.ds_erro.isEmpty() ? QStringLiteral("ERRO API WEB") : r.ds_erro;
         return false;
     }
 
     const json_web& lista = r.campo("PARAMETROS");
     if (!lista.is_array()) throw std::runtime_error("Campo PARAMETROS inválido na resposta do servidor");
+    // Every element is read before anything is written: one the service got
+    // wrong leaves nothing of the answer half-stored.
+    struct linha_parametro {
+        qint64 dono = 0, tem_arquivo = 0, id = 0, iduu = 0;
+        QString op, ds;
+    };
+    std::vector<linha_parametro> linhas;
+    for (const json_web& el : lista) {
+        linha_parametro l;
+        l.dono = json_int(el, "OP_OWNER");
+        if (l.dono == 0) {
+            l.tem_arquivo = json_int(el, "OP_HAS_FILE");
+            l.id = json_int(el, "ID_PARAMETRO");
+        } else if (l.dono == 1) {
+            l.id = json_int(el, "ID_PARAMETRO");
+            l.iduu = json_int(el, "ID_USUARIO_UNIDADE");
+        } else if (l.dono == 2) {
+            l.iduu = json_int(el, "ID_USUARIO_UNIDADE");
+        } else {
+            continue;  // an owner this window never sends
+        }
+        if (l.dono != 2) l.op = json_texto(el, "OP_PARAMETRO");
+        l.ds = json_texto(el, "DS_PARAMETRO");
+        linhas.push_back(l);
+    }
+
     FechaConexaoAoSair fim{dm->MySQL1, dm->MySQL2};
     dm->conectaire();
     auto& q = dm->MySQL2;
-    for (const json_web& el : lista) {
+    for (const linha_parametro& l : linhas) {
         q.Close();
-        const qint64 dono = json_int(el, "OP_OWNER");
-        if (dono == 0) {
-            const qint64 tem_arquivo = json_int(el, "OP_HAS_FILE");
-            if (tem_arquivo == 0) {
+        if (l.dono == 0) {
+            if (l.tem_arquivo == 0) {
                 q.SQL("UPDATE OR INSERT INTO PARAMETRO_UNI (ID_PARAMETRO_UNI, OP_PARAMETRO_UNI, DS_PARAMETRO_UNI, OP_HAS_FILE, FL_PARAMETRO_FILE) "
                       "VALUES (:IDPU, :OPPAR, :DSPAR, :OPHFL, :PMFL) MATCHING (ID_PARAMETRO_UNI);");
                 q.bind_null("PMFL");
@@ -481,30 +517,27 @@ bool TfConfig::aplica_alteracoes() {
                 q.SQL("UPDATE OR INSERT INTO PARAMETRO_UNI (ID_PARAMETRO_UNI, OP_PARAMETRO_UNI, DS_PARAMETRO_UNI, OP_HAS_FILE) "
                       "VALUES (:IDPU, :OPPAR, :DSPAR, :OPHFL) MATCHING (ID_PARAMETRO_UNI);");
             }
-            q.bind_int("IDPU", json_int(el, "ID_PARAMETRO"));
-            q.bind_texto("OPPAR", json_texto(el, "OP_PARAMETRO"));
-            q.bind_texto("DSPAR", json_texto(el, "DS_PARAMETRO"));
-            q.bind_int("OPHFL", tem_arquivo);
-        } else if (dono == 1) {
+            q.bind_int("IDPU", l.id);
+            q.bind_texto("OPPAR", l.op);
+            q.bind_texto("DSPAR", l.ds);
+            q.bind_int("OPHFL", l.tem_arquivo);
+        } else if (l.dono == 1) {
             q.SQL("UPDATE OR INSERT INTO PARAMETRO_USR (ID_PARAMETRO_USR, ID_USUARIO_UNIDADE, OP_PARAMETRO_USR, DS_PARAMETRO_USR) "
                   "VALUES (:IDPU, :IDUU, :OPPAR, :DSPAR) MATCHING (ID_PARAMETRO_USR);");
-            q.bind_int("IDPU", json_int(el, "ID_PARAMETRO"));
-            q.bind_int("IDUU", json_int(el, "ID_USUARIO_UNIDADE"));
-            q.bind_texto("OPPAR", json_texto(el, "OP_PARAMETRO"));
-            q.bind_texto("DSPAR", json_texto(el, "DS_PARAMETRO"));
-        } else if (dono == 2) {
+            q.bind_int("IDPU", l.id);
+            q.bind_int("IDUU", l.iduu);
+            q.bind_texto("OPPAR", l.op);
+            q.bind_texto("DSPAR", l.ds);
+        } else {
             // The password is stored only as its salted hash.
-            const qint64 iduu = json_int(el, "ID_USUARIO_UNIDADE");
-            const QString hash = gera_hash_senha(json_texto(el, "DS_PARAMETRO"));
+            const QString hash = gera_hash_senha(l.ds);
             q.SQL("UPDATE USUARIO SET DS_SENHA = :DSPASS WHERE ID_USUARIO_UNIDADE = :IDUU;");
             q.bind_texto("DSPASS", hash);
-            q.bind_int("IDUU", iduu);
+            q.bind_int("IDUU", l.iduu);
             q.ExecSQL();
             q.Commit();
-            if (iduu == id_usuario_logado) itens_alterados[1].ds_parametro = hash;
+            if (l.iduu == id_usuario_logado) itens_alterados[1].ds_parametro = hash;
             continue;
-        } else {
-            continue;  // an owner this window never sends
         }
         q.ExecSQL();
         q.Commit();

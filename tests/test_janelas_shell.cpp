@@ -979,6 +979,53 @@ TEST_F(Configuracao, FailedAppliesKeepTheChangesAndStoreNothing) {
     EXPECT_EQ(web->conta("cadParam.php"), 3u);
 }
 
+TEST_F(Configuracao, AnAnswerWithAnIdPast32BitsOrAMemberOfTheWrongKindWritesNothing) {
+    // A user parameter sound, then the element the service got wrong.
+    const nlohmann::ordered_json usr = {{"ID_PARAMETRO", 61}, {"OP_OWNER", 1}, {"OP_PARAMETRO", "COR"},
+                                        {"DS_PARAMETRO", "azul"}, {"OP_HAS_FILE", 0}, {"ID_USUARIO_UNIDADE", 5}};
+    struct Caso {
+        const char* nome;
+        std::string corpo;
+        const char* erro;  // the start of the error box's text; empty: the message line
+        const char* linha;
+    } casos[] = {
+        // 4294967301 wraps to 5, the clerk's own user.
+        {"password for a user id past 32 bits",
+         ok({usr, {{"ID_PARAMETRO", 0}, {"OP_OWNER", 2}, {"OP_PARAMETRO", "DS_SENHA"}, {"DS_PARAMETRO", "outra"},
+                   {"OP_HAS_FILE", 0}, {"ID_USUARIO_UNIDADE", 4294967301LL}}}).dump(),
+         "Campo ID_USUARIO_UNIDADE inválido na resposta do servidor (inteiro fora da faixa: 4294967301)", ""},
+        {"parameter id not a number",
+         ok({usr, {{"ID_PARAMETRO", "x"}, {"OP_OWNER", 0}, {"OP_PARAMETRO", "LOGO"}, {"DS_PARAMETRO", "1"},
+                   {"OP_HAS_FILE", 0}}}).dump(),
+         "Campo ID_PARAMETRO inválido na resposta do servidor (valor não é um inteiro: \"x\")", ""},
+        {"element not an object", ok({usr, 7}).dump(), "Campo OP_OWNER ausente na resposta do servidor", ""},
+        {"refusal whose reason is a number", R"([{"ID_ERRO":9,"DS_ERRO":404}])", "", "ERRO API WEB"},
+    };
+    abre();
+    troca_senha("velha", "nova1");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        mensagens::limpa_registros();
+        web->responde("cadParam.php", 200, c.corpo);
+        ASSERT_TRUE(w->btn_Aplicar->isEnabled());
+        QTest::mouseClick(w->btn_Aplicar, Qt::LeftButton);
+        if (*c.erro) {
+            ASSERT_EQ(mensagens::registros().size(), 1u);
+            EXPECT_EQ(mensagens::registros()[0].tipo, mensagens::Tipo::Erro);
+            EXPECT_TRUE(mensagens::registros()[0].texto.startsWith(QString::fromUtf8(c.erro)))
+                << mensagens::registros()[0].texto.toStdString();
+        } else {
+            EXPECT_TRUE(mensagens::registros().empty());
+            EXPECT_EQ(w->lbl_msg->text(), QString::fromUtf8(c.linha));
+        }
+        // Nothing of the answer was stored, the clerk's password least of all.
+        EXPECT_EQ(conta("PARAMETRO_USR"), 0);
+        EXPECT_EQ(conta("PARAMETRO_UNI"), 0);
+        EXPECT_TRUE(confere_senha("velha", senha_gravada()));
+        EXPECT_FALSE(cfg_aplicou);
+    }
+}
+
 TEST_F(Configuracao, HelpEscAndCloseApplyNothing) {
     abre();
     w->btn_AjudaClick();
