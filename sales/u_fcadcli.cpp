@@ -26,7 +26,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstdint>
 #include <stdexcept>
 
 #include "platform/u_http.h"
@@ -113,10 +112,11 @@ int membro_int(const nlohmann::ordered_json& o, const char* nome) {
     const auto& v = membro(o, nome);
     if (!v.is_number_integer()) throw std::runtime_error(std::string("Membro não inteiro: ") + nome);
     // The columns are 32 bits wide: a larger id would wrap onto another row.
-    if (v.is_number_unsigned() ? v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT32_MAX)
-                               : (v.get<std::int64_t>() < INT32_MIN || v.get<std::int64_t>() > INT32_MAX))
-        throw std::runtime_error(std::string("Membro fora da faixa: ") + nome);
-    return v.get<int>();
+    try {
+        return static_cast<int>(inteiro_json_32(v));
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("Membro ") + nome + ": " + e.what());
+    }
 }
 // A web id: a positive whole number.
 int membro_id(const nlohmann::ordered_json& o, const char* nome) {

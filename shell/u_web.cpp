@@ -111,13 +111,16 @@ bool profundidade_ok(const std::string& texto) {
     return true;
 }
 
+}  // namespace
+
 std::string mostra_json(const json_web& v) {
     std::string s = v.dump(-1, ' ', false, json_web::error_handler_t::replace);
-    if (s.size() > 40) s = s.substr(0, 40) + "...";
-    return s;
+    if (s.size() <= 40) return s;
+    // Cut between characters, never inside one's UTF-8 bytes.
+    size_t n = 40;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return s.substr(0, n) + "...";
 }
-
-}  // namespace
 
 std::optional<qint64> inteiro_json(const json_web& v) {
     if (v.is_number_integer()) return v.get<qint64>();

@@ -74,6 +74,9 @@ bool resposta_vazia(const std::string& texto);
 // own answers are a few levels deep; a deeper one is unreadable, never walked.
 inline constexpr int PROFUNDIDADE_MAX_JSON = 512;
 
+// A value of an answer as a message shows it: its JSON text, cut short.
+std::string mostra_json(const json_web& v);
+
 // The integer a JSON value holds as the web service may send it: a number
 // with an integral value (3 and 3.0) or a text holding an integer ("3").
 // nullopt for anything else.

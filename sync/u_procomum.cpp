@@ -140,22 +140,15 @@ QDateTime data_hora_web_ou_erro(const QString& texto, const char* membro = nullp
     return d;
 }
 
-// A value of the answer shown in a message: its JSON text, cut short.
-std::string mostra_valor(const json_web& v) {
-    std::string s = v.dump(-1, ' ', false, json_web::error_handler_t::replace);
-    if (s.size() > 40) s = s.substr(0, 40) + "...";
-    return s;
-}
-
 QString texto_json(const json_web& v) {
-    if (!v.is_string()) throw std::runtime_error("valor não é um texto: " + mostra_valor(v));
+    if (!v.is_string()) throw std::runtime_error("valor não é um texto: " + mostra_json(v));
     return QString::fromStdString(v.get<std::string>());
 }
 
 // Element `i` of a list of the answer; the caller's message names the
 // position.
 const json_web& na_posicao(const json_web& lista, size_t i) {
-    if (!lista.is_array()) throw std::runtime_error("não é uma lista: " + mostra_valor(lista));
+    if (!lista.is_array()) throw std::runtime_error("não é uma lista: " + mostra_json(lista));
     if (i >= lista.size()) throw std::runtime_error("ausente");
     return lista[i];
 }
@@ -337,7 +330,7 @@ qint64 id_na_posicao(const json_web& lista, size_t i, const char* qual) {
 // Reads one element of the upload answer whole. `quem` becomes "pedido <local
 // id>" once that id is read, so a failure names the order and the member.
 retorno_pedido le_retorno_pedido(const json_web& el, QString& quem) {
-    if (!el.is_array()) throw std::runtime_error("não é uma lista: " + mostra_valor(el));
+    if (!el.is_array()) throw std::runtime_error("não é uma lista: " + mostra_json(el));
     retorno_pedido r;
     r.id_l = id_na_posicao(el, 0, "id local");
     quem = QStringLiteral("pedido %1").arg(r.id_l);
@@ -345,11 +338,11 @@ retorno_pedido le_retorno_pedido(const json_web& el, QString& quem) {
     if (el.size() > 3) throw std::runtime_error("elemento com " + std::to_string(el.size()) + " membros (2 ou 3 esperados)");
     if (el.size() != 3) return r;
     const json_web& entradas = el[2];
-    if (!entradas.is_array()) throw std::runtime_error("posição 2: não é uma lista de entradas: " + mostra_valor(entradas));
+    if (!entradas.is_array()) throw std::runtime_error("posição 2: não é uma lista de entradas: " + mostra_json(entradas));
     for (size_t k = 0; k < entradas.size(); ++k) {
         const json_web& entrada = entradas[k];
         const std::string onde = "posição 2: entrada " + std::to_string(k);
-        if (!entrada.is_array()) throw std::runtime_error(onde + ": não é uma lista: " + mostra_valor(entrada));
+        if (!entrada.is_array()) throw std::runtime_error(onde + ": não é uma lista: " + mostra_json(entrada));
         const std::string tag =
             no_membro(onde + ": posição 0", [&] { return texto_json(na_posicao(entrada, 0)).toStdString(); });
         // Entries of any other kind are not ours to store.
@@ -864,7 +857,7 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
             if (!lista.is_array()) {
                 erro_sync = true;
                 adiciona_log_sync(cabeca + QStringLiteral("não é uma lista: ") +
-                                  texto_externo_log(QString::fromStdString(mostra_valor(lista))));
+                                  texto_externo_log(QString::fromStdString(mostra_json(lista))));
                 return !erro_sync;
             }
             // An answer of thousands of bad elements must not make the run

@@ -25,11 +25,7 @@ inline constexpr const char* SCRIPT_REFRESH = "refreshaDia_W2L.php";
 
 [[noreturn]] void falha(const QString& msg) { throw std::runtime_error(msg.toStdString()); }
 
-QString mostra(const json_refresh& v) {
-    QString s = QString::fromStdString(v.dump());
-    if (s.size() > 40) s = s.left(40) + "...";
-    return s;
-}
+QString mostra(const json_refresh& v) { return QString::fromStdString(mostra_json(v)); }
 
 // ---- rows ----------------------------------------------------------------------
 

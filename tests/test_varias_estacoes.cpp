@@ -32,6 +32,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -241,6 +242,21 @@ protected:
 
     // This process's main window with the seeded user's e-mail and password
     // typed into the sign-in screen, not yet confirmed.
+    // Another station's transaction of its own on the order `id`, committed:
+    // each statement names the order as :ID (null entries are skipped).
+    void outra_estacao_grava(int id, std::initializer_list<const char*> sqls) {
+        Tdm outra;
+        outra.configura_conexao(servidor_firebird().host, banco_, servidor_firebird().senha);
+        outra.inicia_transacao();
+        for (const char* sql : sqls) {
+            if (!sql) continue;
+            outra.MySQL2.SQL(QString::fromUtf8(sql));
+            outra.MySQL2.bind_int("ID", id);
+            outra.MySQL2.ExecSQL();
+        }
+        outra.confirma_transacao();
+        outra.desconectaire();
+    }
     void digita_credenciais() {
         janela = std::make_unique<TfMMenu>();
         teclado::ativa(janela.get());
@@ -606,17 +622,8 @@ TEST_P(QuadroDeOutroTipo, TheTileOpensItAsAPickUpAndBothBoardsAreRebuilt) {
     ASSERT_EQ(estado_app, 2) << janela->lbl_msg->text().toStdString();
     ASSERT_EQ(ar_blocos_ent.size(), 1u);
     ASSERT_TRUE(ar_blocos_ret.empty());
-    {
-        Tdm outra;
-        outra.configura_conexao(servidor_firebird().host, banco_, servidor_firebird().senha);
-        outra.inicia_transacao();
-        outra.MySQL2.SQL("UPDATE PEDVEN SET TP_FRETE = 1, DT_UPDATE = CURRENT_TIMESTAMP, OP_CHANGED_L = 1 "
-                         "WHERE ID_PEDVEN_L = :ID");
-        outra.MySQL2.bind_int("ID", id);
-        outra.MySQL2.ExecSQL();
-        outra.confirma_transacao();
-        outra.desconectaire();
-    }
+    outra_estacao_grava(id, {"UPDATE PEDVEN SET TP_FRETE = 1, DT_UPDATE = CURRENT_TIMESTAMP, OP_CHANGED_L = 1 "
+                             "WHERE ID_PEDVEN_L = :ID"});
 
     const bool grava = QString(GetParam().acao) == "grava";
     bool aberta = false, entrega = true, retirada = false;
@@ -712,19 +719,7 @@ TEST_P(GradeDesatualizada, TheRowOpensTheOrderAsItIsNow) {
     ASSERT_EQ(janela->linhas_sg1[1].id_pedven, id);
     ASSERT_EQ(janela->linhas_sg1[1].op_status, 1);
 
-    {
-        Tdm outra;
-        outra.configura_conexao(servidor_firebird().host, banco_, servidor_firebird().senha);
-        outra.inicia_transacao();
-        for (const char* sql : c.sql) {
-            if (!sql) continue;
-            outra.MySQL2.SQL(QString::fromUtf8(sql));
-            outra.MySQL2.bind_int("ID", id);
-            outra.MySQL2.ExecSQL();
-        }
-        outra.confirma_transacao();
-        outra.desconectaire();
-    }
+    outra_estacao_grava(id, {c.sql[0], c.sql[1]});
 
     struct {
         bool aberta = false;
