@@ -583,7 +583,8 @@ TEST_F(CadCli, AnAcceptedAnswerWithAnIdOutOfRangeOrRepeatedStoresNothing) {
         mensagens::limpa_registros();
         web->responde_json("cadCliFor.php", c.resposta);
         auto j = abre_valido();
-        j->btn_ConfirmaClick();
+        j->show();
+        QTest::mouseClick(j->btn_Confirma, Qt::LeftButton);
         EXPECT_FALSE(cc_gravou);
         EXPECT_EQ(j->result(), 0);
         ASSERT_EQ(mensagens::registros().size(), 1u);
