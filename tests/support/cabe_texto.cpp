@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyleOptionFrame>
 #include <QStyle>
 #include <QTableWidget>
 #include <utility>
@@ -48,6 +50,50 @@ QString botao_cortado(const QAbstractButton* b) {
     const int precisa = b->sizeHint().width();
     if (precisa <= b->width()) return {};
     return QStringLiteral("%1 \"%2\" needs %3, has %4").arg(nome(b), b->text()).arg(precisa).arg(b->width());
+}
+
+QString edit_cortado(QLineEdit* e) {
+    const QString t = e->displayText();
+    if (t.isEmpty() || !e->isVisible()) return {};
+    // What the edit itself does: where the caret stands at the text's start
+    // and at its end once painted. Scrolled text leaves them closer than
+    // the text is wide.
+    const int cursor = e->cursorPosition();
+    const int sel_inicio = e->selectionStart();
+    const int sel_tamanho = static_cast<int>(e->selectedText().size());
+    const auto x_do_cursor = [e](int pos) {
+        e->setCursorPosition(pos);
+        e->grab();
+        return e->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+    };
+    const int x_inicio = x_do_cursor(0);
+    const int x_fim = x_do_cursor(static_cast<int>(t.size()));
+    if (sel_inicio >= 0)
+        e->setSelection(sel_inicio, sel_tamanho);
+    else
+        e->setCursorPosition(cursor);
+    e->grab();
+
+    // The room by the style's measures: inside the frame, the text margins
+    // and the 2 pixels the edit keeps on each side; the caret after the text.
+    QStyleOptionFrame o;
+    o.initFrom(e);
+    o.rect = e->rect();
+    o.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, e) : 0;
+    o.midLineWidth = 0;
+    o.state |= QStyle::State_Sunken;
+    o.features = QStyleOptionFrame::None;
+    const QRect dentro = e->style()->subElementRect(QStyle::SE_LineEditContents, &o, e);
+    const QMargins m = e->textMargins();
+    const int sala = dentro.width() - m.left() - m.right() - 2 * 2;
+    const int largura = e->fontMetrics().horizontalAdvance(t);
+    const int precisa = largura + e->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, e);
+    if (precisa <= sala && x_fim - x_inicio >= largura) return {};
+    return QStringLiteral("%1 \"%2\" needs %3, has %4%5")
+        .arg(nome(e), t)
+        .arg(precisa)
+        .arg(sala)
+        .arg(x_fim - x_inicio < largura ? QStringLiteral(" (scrolled)") : QString());
 }
 
 QStringList celulas_cortadas(const QTableWidget* t) {

@@ -7,6 +7,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QLineEdit;
 class QTableWidget;
 class QWidget;
 
@@ -14,6 +15,11 @@ class QWidget;
 QString rotulo_cortado(const QLabel* l);
 // Empty when the button's caption (and picture) fit, else what is cut.
 QString botao_cortado(const QAbstractButton* b);
+// Empty when the edit shows its whole text as it stands with the caret at
+// its end (where typing leaves it), else what is cut: the text with the
+// caret is wider than the room inside the edit's frame and margins, or the
+// edit scrolled it. The caret and selection are put back afterwards.
+QString edit_cortado(QLineEdit* e);
 // One entry per cell or column title that does not fit.
 QStringList celulas_cortadas(const QTableWidget* t);
 // The named controls of `janela` as a clerk must see them: each one found,
