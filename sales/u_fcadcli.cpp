@@ -314,6 +314,10 @@ TfCadCli::TfCadCli(QWidget* dono) : QDialog(dono) {
     ed_NR_CPF_CNPJ = new QLineEdit(this);
     ed_NR_CPF_CNPJ->setObjectName("ed_NR_CPF_CNPJ");
     ed_NR_CPF_CNPJ->setMaxLength(20);
+    // Room for a whole CNPJ whichever kind is chosen: switching the kind
+    // moves nothing.
+    ed_NR_CPF_CNPJ->setMinimumWidth(std::max(largura_para_formatador(ed_NR_CPF_CNPJ, formatador::cpf),
+                                             largura_para_formatador(ed_NR_CPF_CNPJ, formatador::cnpj)));
     lbl_cpf_cnpj->setBuddy(ed_NR_CPF_CNPJ);
     lbl_rg_ie = new QLabel(this);
     lbl_rg_ie->setObjectName("lbl_rg_ie");
@@ -325,7 +329,7 @@ TfCadCli::TfCadCli(QWidget* dono) : QDialog(dono) {
     ed_DT_NASC_FUND = new QLineEdit(this);
     ed_DT_NASC_FUND->setObjectName("ed_DT_NASC_FUND");
     ed_DT_NASC_FUND->setMaxLength(10);
-    ed_DT_NASC_FUND->setFixedWidth(90);
+    ed_DT_NASC_FUND->setFixedWidth(std::max(90, largura_para_formatador(ed_DT_NASC_FUND, formatador::data)));
     lbl_classcli = new QLabel(this);
     lbl_classcli->setObjectName("lbl_classcli");
     cb_ID_CLIFOR_CLASS_TP = new QComboBox(this);
@@ -639,7 +643,11 @@ void TfCadCli::padd_tel(int id, const QString& numero, const QString& marcador, 
     ico->setGeometry(0, 3, 16, 16);
     auto* ed = novo_edit(pn, QStringLiteral("ed_NR_TELEFONE_%1").arg(n), 20, 0, 96, numero, "nº telefone", 30);
     liga_formatador(ed, formatador::telefone);
-    novo_edit(pn, QStringLiteral("ed_DS_MARCADOR_%1").arg(n), 120, 0, 62, marcador, "marcador", 60);
+    // A mobile number shows whole; the label gives up the room and keeps
+    // its right edge, so the delete buttons stay in their column.
+    const int extra = std::max(0, largura_para_formatador(ed, formatador::telefone) - 96);
+    ed->resize(96 + extra, ed->height());
+    novo_edit(pn, QStringLiteral("ed_DS_MARCADOR_%1").arg(n), 120 + extra, 0, 62 - extra, marcador, "marcador", 60);
     if (!cc_somente_leitura) {
         auto* b = barra_botao(pn, QStringLiteral("tb_tel_%1").arg(n), QStringLiteral("btn_del_tel_%1").arg(n), 184, 0,
                               28, 24, 38);
@@ -689,14 +697,19 @@ void TfCadCli::padd_ende(int id, const QString& cep, const QString& logradouro, 
     auto* ed_cep = novo_edit(pn, QStringLiteral("ed_DS_CEP_%1").arg(n), 20, 0, 64, cep, "CEP", 10);
     ed_cep->setToolTip(" Informe o CEP para o endereço (formato: 99999-999) ");
     liga_formatador(ed_cep, formatador::cep);
+    // A whole CEP: the fill button moves with its edge and the street gives
+    // up the room, keeping its right edge and the columns below it.
+    const int extra = std::max(0, largura_para_formatador(ed_cep, formatador::cep) - 64);
+    ed_cep->resize(64 + extra, ed_cep->height());
     if (!cc_somente_leitura) {
-        auto* b = barra_botao(pn, QStringLiteral("tb_fillende_%1").arg(n), QStringLiteral("bt_fillende_%1").arg(n), 88,
-                              0, 26, 24, 93);
+        auto* b = barra_botao(pn, QStringLiteral("tb_fillende_%1").arg(n), QStringLiteral("bt_fillende_%1").arg(n),
+                              88 + extra, 0, 26, 24, 93);
         b->setToolTip(" Clique para preencher o endereço referente ao CEP informado ");
         b->setProperty("Tag", n);
         connect(b, &QToolButton::clicked, this, [this, n]() { fillEndeCEP(n); });
     }
-    novo_edit(pn, QStringLiteral("ed_DS_LOGRADOURO_%1").arg(n), 117, 0, 224, logradouro, "logradouro", 200)
+    novo_edit(pn, QStringLiteral("ed_DS_LOGRADOURO_%1").arg(n), 117 + extra, 0, 224 - extra, logradouro, "logradouro",
+              200)
         ->setToolTip(" Informe o nome do LOGRADOURO (ex: Rua das Acácias) ");
     novo_edit(pn, QStringLiteral("ed_DS_NRO_%1").arg(n), 344, 0, 45, nro, "nº", 20)
         ->setToolTip(" Informe o NÚMERO do endereço ");

@@ -163,7 +163,16 @@ TfPedVenItem::TfPedVenItem(QWidget* dono) : QDialog(dono) {
     // FormCreate: fixed at its design size; the money-entry mode.
     lbl_msg->clear();
     lbl_msg->hide();
-    setFixedSize(330, 280);
+    // Every amount a clerk can type shows whole; the discount also holds
+    // what a percentage writes into it, up to the largest item's total.
+    for (QLineEdit* e : {ed_VL_UNITARIO, ed_VL_DESCONTO, ed_PC_DESCONTO})
+        e->setMinimumWidth(largura_para_formatador(e, formatador::valor_centavos));
+    const int64_t maior_valor = le_centavos(texto_mais_longo(formatador::valor_centavos)).value_or(0);
+    const QString maior_total = formata_centavos(se_QT_ITEM->maximum() * maior_valor);
+    ed_VL_DESCONTO->setMinimumWidth(std::max(
+        ed_VL_DESCONTO->minimumWidth(),
+        largura_edit_para(ed_VL_DESCONTO, com_digito_mais_largo(maior_total, ed_VL_DESCONTO->fontMetrics()))));
+    setFixedSize(std::max(330, minimumSizeHint().width()), 280);
 
     dm->conectaire();
     {

@@ -1,6 +1,7 @@
 #include "shell/u_formatadores.h"
 
 #include "shell/u_funcoes.h"
+#include "shell/u_visual.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +24,9 @@ valor_dec_t valor_dec;
 namespace {
 
 bool digito(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Digits a money edit takes: 9.999.999,99 is the largest amount.
+constexpr int DIGITOS_VALOR_DEC = 9;
 
 // n characters from the 1-based position pos, clipped to the text.
 QString copia(const QString& s, int pos, int n) {
@@ -83,7 +87,7 @@ resultado_tecla formata_valor_centavos(valor_dec_t& v, const estado_edit& e, QCh
     QString& d = v.digitos_valor_dec;
     if (tecla == TECLA_BACKSPACE) {
         if (!d.isEmpty()) d.chop(1);
-    } else if (d.size() < 9) {
+    } else if (d.size() < DIGITOS_VALOR_DEC) {
         d += tecla;
     }
     const qint64 n = d.isEmpty() ? 0 : d.toLongLong();
@@ -103,7 +107,7 @@ resultado_tecla formata_valor_virgula(valor_dec_t& v, const estado_edit& e, QCha
     case 0:
         if (virgula) st = 1;
         else if (apaga) { if (!i.isEmpty()) i.chop(1); }
-        else if (i.size() < 9) i += tecla;
+        else if (i.size() < DIGITOS_VALOR_DEC) i += tecla;
         break;
     case 1:
         if (apaga) { d = QStringLiteral("00"); st = 0; }
@@ -495,4 +499,29 @@ void desliga_formatador(QLineEdit* edit) {
 void liga_formatador(QLineEdit* edit, formatador tipo) {
     desliga_formatador(edit);
     edit->installEventFilter(new FiltroFormatador(edit, tipo));
+}
+
+QString texto_mais_longo(formatador tipo) {
+    valor_dec_t v;
+    estado_edit e;
+    const QChar nove(u'9');
+    // More nines than any mask holds: each formatter stops at its own length.
+    for (int i = 0; i < 20; ++i) {
+        resultado_tecla r;
+        switch (tipo) {
+        case formatador::valor_centavos:
+        case formatador::valor_virgula: r = formata_valor_centavos(v, e, nove); break;
+        case formatador::data: r = formata_data_kp(e, nove); break;
+        case formatador::cpf: r = formata_cpf_kp(e, nove); break;
+        case formatador::cnpj: r = formata_cnpj_kp(e, nove); break;
+        case formatador::telefone: r = formata_telefone_kp(e, nove); break;
+        case formatador::cep: r = formata_cep_kp(e, nove); break;
+        }
+        e = r.engolida ? r.edit : aplica_tecla(r.edit, nove);
+    }
+    return e.texto;
+}
+
+int largura_para_formatador(const QLineEdit* edit, formatador tipo) {
+    return largura_edit_para(edit, com_digito_mais_largo(texto_mais_longo(tipo), edit->fontMetrics()));
 }

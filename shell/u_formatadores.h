@@ -82,3 +82,11 @@ enum class formatador { valor_centavos, valor_virgula, data, cpf, cnpj, telefone
 void liga_formatador(QLineEdit* edit, formatador tipo);
 // Back to a plain edit.
 void desliga_formatador(QLineEdit* edit);
+
+// The longest text the formatter lets a clerk type, as typing nines into
+// it gives: "(99) 99999-9999", "999.999.999-99", "99.999.999/9999-99",
+// "99999-999", "99/99/9999", and for money "9.999.999,99".
+QString texto_mais_longo(formatador tipo);
+// The width the edit needs, at its font, to show whole every text the
+// formatter lets a clerk type, whichever digits he types.
+int largura_para_formatador(const QLineEdit* edit, formatador tipo);

@@ -10,6 +10,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QTranslator>
 
@@ -94,6 +96,30 @@ void encaixa_fonte(QWidget* w) {
         f.setPointSizeF(pt);
         w->setFont(f);
     }
+}
+
+int largura_edit_para(const QLineEdit* e, const QString& texto) {
+    QStyleOptionFrame o;
+    o.initFrom(e);
+    o.rect = QRect(0, 0, 1000, std::max(e->height(), 23));
+    o.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, e) : 0;
+    o.midLineWidth = 0;
+    o.state |= QStyle::State_Sunken;
+    o.features = QStyleOptionFrame::None;
+    const int moldura = o.rect.width() - e->style()->subElementRect(QStyle::SE_LineEditContents, &o, e).width();
+    const QMargins m = e->textMargins();
+    const int cursor = e->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, e);
+    return e->fontMetrics().horizontalAdvance(texto) + cursor + 2 * 2 + m.left() + m.right() + moldura;
+}
+
+QString com_digito_mais_largo(const QString& modelo, const QFontMetrics& fm) {
+    QChar largo(u'0');
+    for (char16_t d = u'1'; d <= u'9'; ++d)
+        if (fm.horizontalAdvance(QChar(d)) > fm.horizontalAdvance(largo)) largo = QChar(d);
+    QString r = modelo;
+    for (QChar& c : r)
+        if (c >= u'0' && c <= u'9') c = largo;
+    return r;
 }
 
 QColor cor_borda_inativa() { return QGuiApplication::palette().color(QPalette::Inactive, QPalette::Window); }

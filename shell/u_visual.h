@@ -3,8 +3,10 @@
 #include <QColor>
 #include <QString>
 
+class QFontMetrics;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QTimer;
 class QTranslator;
 class QWidget;
@@ -28,6 +30,13 @@ bool texto_cabe(const QWidget* w);
 // size its font was designed with, the font shrinks until the text fits,
 // so a value is never cut or elided whatever face the desktop gives.
 void encaixa_fonte(QWidget* w);
+// The width an edit needs to show `texto` whole at its font: the text and
+// the caret after it, the 2 pixels the edit keeps between its frame and its
+// text on each side, its text margins and its frame as the style draws it.
+int largura_edit_para(const QLineEdit* e, const QString& texto);
+// `modelo` with every digit replaced by the widest digit of the font, so a
+// width taken from it holds every value of that shape.
+QString com_digito_mais_largo(const QString& modelo, const QFontMetrics& fm);
 
 // The system's colour of an inactive window's border, in the colours of the
 // desktop's palette (the background of an inactive window there).

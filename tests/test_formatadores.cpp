@@ -17,6 +17,8 @@
 #include <functional>
 
 #include "shell/u_formatadores.h"
+#include "shell/u_visual.h"
+#include "support/cabe_texto.h"
 #include "support/teclado.h"
 
 namespace {
@@ -497,6 +499,43 @@ TEST(FormatadoresEdit, PastedLettersNeverGetPastTheCpfMask) {
     QApplication::clipboard()->setText(QStringLiteral(" 111.444.777-35 "));
     teclado::tecla(&ed, Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(ed.text(), "111.444.777-35");
+}
+
+// The longest text each formatter lets a clerk type, and the width an edit
+// needs for it: at that width the edit shows it whole, a pixel less cuts it.
+TEST(FormatadoresLargura, TheWidthForAMaskShowsItsLongestTextWholeAndNotAPixelLess) {
+    const struct {
+        formatador tipo;
+        const char* texto;
+    } casos[] = {
+        {formatador::valor_centavos, "9.999.999,99"}, {formatador::valor_virgula, "9.999.999,99"},
+        {formatador::data, "99/99/9999"},             {formatador::cpf, "999.999.999-99"},
+        {formatador::cnpj, "99.999.999/9999-99"},     {formatador::telefone, "(99) 99999-9999"},
+        {formatador::cep, "99999-999"},
+    };
+    const QFont antes = QApplication::font();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        EXPECT_EQ(texto_mais_longo(c.tipo), c.texto);
+        for (int pt : {8, 9, 10, 12}) {
+            SCOPED_TRACE(pt);
+            QFont f = antes;
+            f.setPointSize(pt);
+            QApplication::setFont(f);
+            QWidget pai;
+            auto* ed = new QLineEdit(&pai);
+            const int largura = largura_para_formatador(ed, c.tipo);
+            pai.resize(largura + 20, 40);
+            ed->setGeometry(0, 0, largura, 23);
+            pai.show();
+            ed->setText(com_digito_mais_largo(QString::fromLatin1(c.texto), ed->fontMetrics()));
+            EXPECT_EQ(edit_cortado(ed).toStdString(), "");
+            // Narrower, the edit itself scrolls the text.
+            ed->resize(largura - 1, 23);
+            EXPECT_TRUE(edit_cortado(ed).endsWith("(scrolled)")) << edit_cortado(ed).toStdString();
+        }
+    }
+    QApplication::setFont(antes);
 }
 
 }  // namespace

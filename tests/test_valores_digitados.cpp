@@ -48,7 +48,9 @@ struct CasoCampo {
     const char* esperado;  // the edit's text afterwards
     std::vector<Grupo> vizinhos;
     int modo_valor = 2;    // the clerk's money-entry option (item dialog)
-    const char* mostrado = nullptr;  // the edit measured, when not the one typed into
+    // The edit measured and its text, when not the one typed into.
+    const char* mostrado = nullptr;
+    const char* texto_mostrado = nullptr;
 };
 
 void PrintTo(const CasoCampo& c, std::ostream* os) { *os << c.nome; }
@@ -84,7 +86,8 @@ const std::vector<CasoCampo> CASOS = {
      "8.888.888,88", {VALORES_ITEM}, 2},
     {"Item_DiscountPercent", Janela::Item, {}, "ed_PC_DESCONTO", "9999999,99", "9.999.999,99", {VALORES_ITEM}, 2},
     {"Item_DiscountFromPercent", Janela::Item, {{"se_QT_ITEM", "100"}, {"ed_VL_UNITARIO", "9999999,99"}},
-     "ed_PC_DESCONTO", "100", "100,00", {VALORES_ITEM}, 2, "ed_VL_DESCONTO"},
+     "ed_PC_DESCONTO", "100", "100,00", {VALORES_ITEM}, 2, "ed_VL_DESCONTO",
+     "999.999.999,00"},
 };
 
 using Param = std::tuple<CasoCampo, int>;
@@ -153,7 +156,9 @@ TEST_P(ValoresDigitados, LongestValueShowsWholeAndTheFieldKeepsClearOfItsNeighbo
 
     auto* mostrado = c.mostrado ? janela->findChild<QLineEdit*>(c.mostrado) : campo;
     ASSERT_NE(mostrado, nullptr);
-    if (c.mostrado) EXPECT_EQ(mostrado->text(), "999.999.999,00");
+    if (c.mostrado) {
+        EXPECT_EQ(mostrado->text(), QString::fromLatin1(c.texto_mostrado));
+    }
     const QString cortado = edit_cortado(mostrado);
     EXPECT_TRUE(cortado.isEmpty()) << cortado.toStdString();
 
