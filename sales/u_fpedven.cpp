@@ -49,6 +49,7 @@ int pv_op_status = 1;
 int pv_op_status_atend = 1;
 bool pv_alterou = false;
 bool pv_fechou = false;
+bool pv_desatualizado = false;
 bool pv_carregou = false;
 int64_t pv_vl_troco_para = 0;
 int64_t pv_vl_troco = 0;
@@ -568,6 +569,10 @@ TfPedVen::~TfPedVen() {
 bool TfPedVen::somente_leitura() const { return pv_op_status == 0 || pv_op_status_atend == 3; }
 
 void TfPedVen::mostra_msg(const QString& texto, const QColor& cor, bool negrito) {
+    // Every refusal over another station's change reaches the clerk here,
+    // whichever command met it: whoever opened the window reads its list
+    // again once it closes.
+    if (texto.contains(QString::fromUtf8(MSG_VENDA_ALTERADA))) pv_desatualizado = true;
     mostra_linha_msg(lbl_msg, *Timer1, texto, cor, negrito);
 }
 
@@ -1496,6 +1501,7 @@ resultado_pedven abre_pedven(QWidget* dono, int id_pedven, int id_clifor, int id
     janela.load_dados_pedven();
     pv_alterou = false;
     pv_fechou = false;
+    pv_desatualizado = false;
     r.desatualizado = id_pedven != 0 && (pv_op_status != op_status || pv_op_status_atend != op_status_atend ||
                                          pv_tp_frete != tp_frete);
     // Finished or cancelled elsewhere since the caller read it: shown as
@@ -1512,6 +1518,7 @@ resultado_pedven abre_pedven(QWidget* dono, int id_pedven, int id_clifor, int id
     mensagens::mostra_modal(&janela);
     r.alterou = pv_alterou;
     r.fechou = pv_fechou;
+    r.desatualizado = r.desatualizado || pv_desatualizado;
     r.tp_frete = janela.rb_TP_FRETE_RET->isChecked() ? 1 : 0;
     r.id_pedven = pv_id_pedven;
     return r;

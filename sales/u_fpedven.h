@@ -72,6 +72,8 @@ extern int pv_op_status;           // 1 active, 0 cancelled (new order: 1)
 extern int pv_op_status_atend;     // 1 open, 3 finished or cancelled (new order: 1)
 extern bool pv_alterou;            // the order's rows were written while the window was open
 extern bool pv_fechou;             // the order was finished or cancelled while the window was open
+extern bool pv_desatualizado;      // a command was refused: another station changed the order since
+                                   // this window read it, so the caller's list is older than the order
 extern bool pv_carregou;           // the window has loaded; the change buttons act only then
 extern int64_t pv_vl_troco_para;   // amount the customer pays with (cents), 0 when no change is needed
 extern int64_t pv_vl_troco;        // pv_vl_troco_para minus the order total (cents)
@@ -132,6 +134,8 @@ public:
     // Finished or cancelled: nothing of the order can be changed here.
     bool somente_leitura() const;
     // The message line: text, colour and weight; hidden again by Timer1.
+    // Telling the clerk that another station changed the order sets
+    // pv_desatualizado.
     void mostra_msg(const QString& texto, const QColor& cor, bool negrito);
     // Order total as the footer shows it, in cents (0 without items).
     int64_t total_pedido() const;
@@ -279,8 +283,9 @@ struct resultado_pedven {
     bool nao_pendente = false;
     versao_pedven lida;
     // The stored order was found in another status or kind than the caller
-    // gave (its list is older than another station's change): the window
-    // showed it as found, and the caller's list wants reading again.
+    // gave, or one of the window's commands was refused because another
+    // station changed the order while it was open (pv_desatualizado): the
+    // caller's list is older than the order and wants reading again.
     bool desatualizado = false;
 };
 
@@ -290,8 +295,8 @@ struct resultado_pedven {
 // order's values as that list read them; the window shows the status and
 // kind the order has now, and the price table of the customer's class).
 // Creates the window with `dono` as owner, sets its caption ("NOVA VENDA"
-// or "VENDA Nº 000123") and the pv_* inputs, clears pv_alterou and
-// pv_fechou, loads it, shows it modally through mensagens::mostra_modal and
+// or "VENDA Nº 000123") and the pv_* inputs, clears pv_alterou, pv_fechou
+// and pv_desatualizado, loads it, shows it modally through mensagens::mostra_modal and
 // frees it. A stored order asked for as pending (op_status 1,
 // op_status_atend 1) that is no longer pending is not shown (nao_pendente).
 // A database error while loading propagates (run it inside

@@ -72,7 +72,8 @@ struct fechamento_pedven {
     // and was not opened: the clerk was told, the board is rebuilt.
     bool nao_pendente = false;
     // The tile's order was found moved to the other kind (at another
-    // station): the window showed it so, and the board is rebuilt.
+    // station), or a command of the window was refused because another
+    // station changed it while it was open: the boards are rebuilt.
     bool desatualizado = false;
 };
 

@@ -485,7 +485,10 @@ cliente_nova_venda TfMMenu::escolhe_cliente_nova_venda(int tipo) {
 }
 
 bool TfMMenu::abre_pedven_novo(int tipo, const cliente_nova_venda& cliente) {
-    return abre_pedven(this, 0, cliente.id_clifor, cliente.id_tabpreco, tipo, 1, 1).alterou;
+    // Stored once, then refused over another station's change: the boards
+    // are read again as after a store.
+    const resultado_pedven r = abre_pedven(this, 0, cliente.id_clifor, cliente.id_tabpreco, tipo, 1, 1);
+    return r.alterou || r.desatualizado;
 }
 
 fechamento_pedven TfMMenu::abre_pedven_quadro(const dados_arrpend& bloco) {
@@ -512,7 +515,8 @@ fechamento_pedven TfMMenu::abre_pedven_quadro(const dados_arrpend& bloco) {
 bool TfMMenu::abre_pedven_grid(const dados_sg1& linha) {
     const resultado_pedven r = abre_pedven(this, linha.id_pedven, linha.id_clifor, pv_id_tabpreco, linha.tp_frete,
                                            linha.op_status, linha.op_status_atend);
-    // A row older than the order (cancelled at another station since) is
-    // read again, so the grid shows what the window showed.
+    // A row older than the order (changed at another station since, found
+    // on opening or by a refused command) is read again, so the grid shows
+    // what the database holds.
     return r.alterou || r.desatualizado;
 }

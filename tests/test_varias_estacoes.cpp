@@ -3,6 +3,7 @@
 // that sign in, sell, finish, print and synchronise.
 #include <QAction>
 #include <QApplication>
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUuid>
@@ -837,6 +839,192 @@ INSTANTIATE_TEST_SUITE_P(
                         nullptr},
                        true, false, "01/03/2026 10:42", "Entregar na portaria"}),
     [](const ::testing::TestParamInfo<MudancaNaGrade>& i) { return std::string(i.param.nome); });
+
+namespace {
+// A command of the order window that another station's cancellation, made
+// while the window was open, makes the window refuse.
+enum class Origem { grade, quadro, nova };
+struct ComandoRecusado {
+    const char* nome;
+    // The last-sales grid's second row (Down, Ctrl+Enter), the delivery
+    // board's tile (a click), or a new delivery order (its button, the
+    // customer searched and chosen, an item scanned and the order printed,
+    // which stores it).
+    Origem origem;
+    Qt::Key tecla;
+    Qt::KeyboardModifiers modificadores;
+    bool cancela;          // Ctrl+X: confirmed, with a reason typed
+    bool ao_pagar;         // the other station cancels while the payments are typed, else before the key
+    const char* linha;     // what the message line shows ahead of the refusal
+    const char* caixa;     // the error box's text ahead of the refusal; empty when none
+};
+void PrintTo(const ComandoRecusado& c, std::ostream* os) { *os << c.nome; }
+
+constexpr const char* CANCELA_AS_1130[2] = {
+    "UPDATE PEDVEN SET OP_STATUS = 0, OP_STATUS_ATEND = 3, DT_FINALIZACAO = TIMESTAMP '2026-03-02 11:30:00', "
+    "DT_UPDATE = CURRENT_TIMESTAMP, OP_CHANGED_L = 1 WHERE ID_PEDVEN_L = :ID",
+    "INSERT INTO PEDVEN_CANCEL (ID_PEDVEN_L, DT_CANCELAMENTO, ID_USUARIO_UNIDADE, DS_MOTIVO) "
+    "VALUES (:ID, TIMESTAMP '2026-03-02 11:30:00', 11, 'Cliente desistiu')"};
+}  // namespace
+
+// The clerk opens an order, another station cancels it meanwhile, and the
+// clerk's next command is refused; the clerk closes the window with Esc.
+class ComandoRecusadoPorOutraEstacao : public VariasEstacoes,
+                                       public ::testing::WithParamInterface<ComandoRecusado> {};
+
+TEST_P(ComandoRecusadoPorOutraEstacao, AfterEscTheGridRowOrTheBoardShowsTheOrderCancelled) {
+    const ComandoRecusado& c = GetParam();
+    VariavelAmbiente off_line("ZIRMO_URL_WS", url_ws_loopback(porta_fechada()));
+    estacao_local("Caixa2", 4);
+    semeia();
+    sementes::usuario(11, "Bia", "bia@loja.com");
+    const bool quadro = c.origem != Origem::grade;
+    int id = 0;
+    if (c.origem == Origem::quadro) {
+        id = pedido_de_um_item();
+    } else if (c.origem == Origem::grade) {
+        // Two finished sales; the one cancelled elsewhere is the grid's
+        // second row, so opening it takes the clerk's choice of row.
+        id = sementes::pedven({.tp_frete = 1, .dthr = QDateTime(QDate(2026, 3, 1), QTime(10, 5)),
+                               .forma_pagto = "PIX", .op_status_atend = 3, .observacoes = "Sem cebola",
+                               .dt_finalizacao = QDateTime(QDate(2026, 3, 1), QTime(10, 42))});
+        sementes::pedven_item(id, {.id_prodserv = 2, .qt = 3, .vl_unitario = 400});
+        sementes::pedven_recebto(id, 0, 2, 1200);
+        const int outro = sementes::pedven({.dthr = QDateTime(QDate(2026, 3, 1), QTime(10, 50)),
+                                            .op_status_atend = 3,
+                                            .dt_finalizacao = QDateTime(QDate(2026, 3, 1), QTime(11, 5))});
+        sementes::pedven_item(outro, {.id_prodserv = 1, .qt = 1, .vl_unitario = 550});
+    }
+    digita_credenciais();
+    tecla(janela->ed_DS_SENHA, Qt::Key_Return);
+    ASSERT_EQ(estado_app, 2) << janela->lbl_msg->text().toStdString();
+    if (c.origem == Origem::quadro) {
+        ASSERT_EQ(ar_blocos_ent.size(), 1u);
+        ASSERT_EQ(ar_blocos_ent[0].id_pedven, id);
+    } else if (c.origem == Origem::nova) {
+        ASSERT_TRUE(ar_blocos_ent.empty());
+    } else {
+        ASSERT_EQ(janela->sg1->rowCount(), 2);
+        ASSERT_EQ(janela->linhas_sg1[1].id_pedven, id);
+        ASSERT_EQ(janela->linhas_sg1[1].op_status, 1);
+        ASSERT_EQ(janela->linhas_sg1[1].cor_fonte, "000000");
+    }
+    ASSERT_FALSE(janela->tmr_refresha_quadros.isActive());
+    const int recebtos_antes = conta("PEDVEN_RECEBTO", QString("ID_PEDVEN_L = %1").arg(id));
+
+    struct {
+        bool aberta = false, fechada = false;
+        QString msg, impressa;
+    } v;
+    if (c.origem == Origem::nova) {
+        mensagens::fila_modal([](QDialog* d) {
+            auto* s = static_cast<TfSelCliFor*>(d);
+            teclado::ativa(s);
+            s->ed_pesq->setFocus();
+            digita(s->ed_pesq, "maria");
+            tecla(s->ed_pesq, Qt::Key_Return);
+            tecla(s, Qt::Key_Return);
+            return s->result();
+        });
+    }
+    mensagens::fila_modal([&](QDialog* d) {
+        auto* p = static_cast<TfPedVen*>(d);
+        v.aberta = true;
+        teclado::ativa(p);
+        const auto foco = [p] { return QApplication::focusWidget() ? QApplication::focusWidget() : p; };
+        if (c.origem == Origem::nova) {
+            p->ed_inc->setFocus();
+            digita(p->ed_inc, "7890000000017");
+            tecla(p->ed_inc, Qt::Key_Return);
+            tecla(foco(), Qt::Key_P, Qt::ControlModifier);
+            v.impressa = p->lbl_msg->isHidden() ? QString() : p->lbl_msg->text();
+            id = pv_id_pedven;
+        }
+        const auto cancela_fora = [&] { outra_estacao_grava(id, {CANCELA_AS_1130[0], CANCELA_AS_1130[1]}); };
+        if (c.ao_pagar)
+            fila_finalizacao(QString(), cancela_fora);
+        else
+            cancela_fora();
+        if (c.cancela) {
+            mensagens::fila_sim_nao(true);
+            mensagens::fila_texto(QStringLiteral("Troca de cliente"));
+        }
+        tecla(foco(), c.tecla, c.modificadores);
+        // A button's Alt+letter clicks it a moment later.
+        teclado::espera([p] { return !p->lbl_msg->isHidden(); });
+        v.msg = p->lbl_msg->isHidden() ? QString() : p->lbl_msg->text();
+        tecla(foco(), Qt::Key_Escape);
+        v.fechada = teclado::espera([p] { return !p->isVisible(); });
+        return d->result();
+    });
+    if (c.origem == Origem::nova) {
+        QTest::mouseClick(janela->btn_new_venda_ent, Qt::LeftButton);
+    } else if (c.origem == Origem::quadro) {
+        QWidget* bloco = janela->findChild<QWidget*>("pn_blk_ent_0");
+        ASSERT_NE(bloco, nullptr);
+        QTest::mouseClick(bloco, Qt::LeftButton, Qt::NoModifier, bloco->rect().center());
+    } else {
+        QTableWidget* grade = janela->sg1;
+        grade->setFocus();
+        tecla(grade, Qt::Key_Down);
+        tecla(grade, Qt::Key_Return, Qt::ControlModifier);
+    }
+    ASSERT_TRUE(v.aberta);
+    EXPECT_TRUE(v.fechada);
+    EXPECT_EQ(v.impressa, "");
+    ASSERT_NE(id, 0);
+
+    // The clerk was told to close the order and open it again.
+    EXPECT_EQ(v.msg, QString::fromUtf8(c.linha) + QString::fromUtf8(MSG_VENDA_ALTERADA));
+    QStringList caixas;
+    for (const auto& r : mensagens::registros())
+        if (r.tipo == mensagens::Tipo::Erro) caixas << r.texto;
+    EXPECT_EQ(caixas, *c.caixa ? QStringList{QString::fromUtf8(c.caixa) + QString::fromUtf8(MSG_VENDA_ALTERADA)}
+                               : QStringList{});
+    // The other station's cancellation stands alone.
+    const QString onde = QString("ID_PEDVEN_L = %1").arg(id);
+    EXPECT_EQ(conta("PEDVEN_CANCEL", onde), 1);
+    EXPECT_EQ(conta("PEDVEN_CANCEL", onde + " AND ID_USUARIO_UNIDADE = 11"), 1);
+    EXPECT_EQ(conta("PEDVEN_RECEBTO", onde), recebtos_antes);
+    EXPECT_EQ(conta("PEDVEN", onde + " AND OP_STATUS = 0 AND OP_STATUS_ATEND = 3"), 1);
+
+    if (quadro) {
+        // The boards are rebuilt, on the board timer, without the tile.
+        ASSERT_TRUE(janela->tmr_refresha_quadros.isActive());
+        janela->tmr_refresha_quadrosTimer();
+        EXPECT_TRUE(ar_blocos_ent.empty());
+        EXPECT_TRUE(ar_blocos_ret.empty());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    } else {
+        // The grid is read again: the row, still selected, shows the order
+        // cancelled (the cancellation's time may have moved it).
+        QTableWidget* grade = janela->sg1;
+        ASSERT_EQ(grade->rowCount(), 2);
+        const int r = grade->currentRow();
+        ASSERT_TRUE(r == 0 || r == 1);
+        const dados_sg1& l = janela->linhas_sg1[static_cast<size_t>(r)];
+        EXPECT_EQ(l.id_pedven, id);
+        EXPECT_EQ(l.op_status, 0);
+        EXPECT_EQ(l.cor_fonte, "8c8c8c");
+        EXPECT_EQ(janela->sg1PrepareCanvas(r), QColor(0x8c, 0x8c, 0x8c));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VariasEstacoes, ComandoRecusadoPorOutraEstacao,
+    ::testing::Values(
+        ComandoRecusado{"PrintFromTheGrid", Origem::grade, Qt::Key_P, Qt::ControlModifier, false, false, "", ""},
+        ComandoRecusado{"CancelFromTheGrid", Origem::grade, Qt::Key_X, Qt::ControlModifier, true, false,
+                        "ERRO AO CANCELAR\n", ""},
+        ComandoRecusado{"PrintFromATile", Origem::quadro, Qt::Key_P, Qt::ControlModifier, false, false, "", ""},
+        ComandoRecusado{"StoreFromATile", Origem::quadro, Qt::Key_A, Qt::AltModifier, false, false, "", ""},
+        ComandoRecusado{"CancelFromATile", Origem::quadro, Qt::Key_X, Qt::ControlModifier, true, false,
+                        "ERRO AO CANCELAR\n", ""},
+        ComandoRecusado{"FinishFromATile", Origem::quadro, Qt::Key_F8, Qt::NoModifier, false, false, "", ""},
+        ComandoRecusado{"FinishFromATileCancelledWhilePaying", Origem::quadro, Qt::Key_F8, Qt::NoModifier, false,
+                        true, "ERRO! ", "Erro ao finalizar venda: \r"},
+        ComandoRecusado{"PrintANewOrderAgain", Origem::nova, Qt::Key_P, Qt::ControlModifier, false, false, "", ""}),
+    [](const ::testing::TestParamInfo<ComandoRecusado>& i) { return std::string(i.param.nome); });
 
 // The second station's finish refused because the first station got to the
 // order before it: the finishing windows never opened. The station then

@@ -9,5 +9,6 @@ void carrega_pedido(TfPedVen& j, const entradas_pedido& e) {
     pv_id_tabpreco = e.id_tabpreco;
     pv_alterou = false;
     pv_fechou = false;
+    pv_desatualizado = false;
     j.load_dados_pedven();
 }

@@ -12,6 +12,6 @@ struct entradas_pedido {
     int id_tabpreco = 0;      // the window replaces it with the customer class's table
 };
 
-// Sets the pv_* inputs, clears what an earlier window left in pv_alterou and
-// pv_fechou, and loads the order into `j`.
+// Sets the pv_* inputs, clears what an earlier window left in pv_alterou,
+// pv_fechou and pv_desatualizado, and loads the order into `j`.
 void carrega_pedido(TfPedVen& j, const entradas_pedido& e = {});
