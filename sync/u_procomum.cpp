@@ -306,8 +306,80 @@ struct retorno_pedido {
 };
 
 // At most this many lines of the run log for the elements of one upload
-// answer.
+// answer, and at most this many orders named on the line of the orders an
+// answer left out (which stays under MAX_LINHA_LOG with ids of ten digits).
 constexpr int MAX_LINHAS_RESPOSTA_LOG = 50;
+constexpr int MAX_PEDIDOS_AUSENTES_LOG = 20;
+
+// The run log's lines for the elements of one upload answer. An answer of
+// thousands of bad elements must not make the log as long, yet no warning
+// may take the place of an error: the errors come first, the warnings fill
+// what the cap leaves, and one last line counts by kind what was left out.
+// Errors are capped too (the first ones show what went wrong; a hostile
+// answer must not flood the log), never silently.
+class LinhasResposta {
+public:
+    explicit LinhasResposta(const QString& dia) : dia_(dia) {}
+    void erro(const QString& texto) { guarda(erros_, total_erros_, texto); }
+    void aviso(const QString& texto) { guarda(avisos_, total_avisos_, texto); }
+
+    // Writes the kept lines to the run log; what comes after is logged
+    // anew.
+    void descarrega() {
+        const qsizetype vagas = MAX_LINHAS_RESPOSTA_LOG - erros_.size();
+        const qsizetype avisos_mostrados = std::min(avisos_.size(), vagas);
+        for (const QString& l : std::as_const(erros_)) adiciona_log_sync(cabeca(true) + l);
+        for (qsizetype i = 0; i < avisos_mostrados; ++i) adiciona_log_sync(cabeca(false) + avisos_[i]);
+        const qint64 erros_omitidos = total_erros_ - erros_.size();
+        const qint64 avisos_omitidos = total_avisos_ - avisos_mostrados;
+        if (erros_omitidos + avisos_omitidos > 0) {
+            QStringList partes;
+            if (erros_omitidos > 0)
+                partes << QStringLiteral("%1 %2").arg(erros_omitidos).arg(erros_omitidos == 1 ? "erro" : "erros");
+            if (avisos_omitidos > 0)
+                partes << QStringLiteral("%1 %2").arg(avisos_omitidos).arg(avisos_omitidos == 1 ? "aviso" : "avisos");
+            const qint64 n = erros_omitidos + avisos_omitidos;
+            const QString omitidas =
+                n == 1 ? QStringLiteral("mais 1 linha omitida") : QStringLiteral("mais %1 linhas omitidas").arg(n);
+            adiciona_log_sync(cabeca(erros_omitidos > 0) + omitidas + QStringLiteral(" (") +
+                              partes.join(QStringLiteral(" e ")) + u')');
+        }
+        erros_.clear();
+        avisos_.clear();
+        total_erros_ = total_avisos_ = 0;
+    }
+
+private:
+    static void guarda(QStringList& linhas, qint64& total, const QString& texto) {
+        if (linhas.size() < MAX_LINHAS_RESPOSTA_LOG) linhas << texto;
+        ++total;
+    }
+    QString cabeca(bool erro) const {
+        return (erro ? QStringLiteral("ERRO [") : QStringLiteral("AVISO [")) + dia_ + QStringLiteral("]: PEDVEN: ");
+    }
+
+    QString dia_;
+    QStringList erros_;
+    QStringList avisos_;
+    qint64 total_erros_ = 0;
+    qint64 total_avisos_ = 0;
+};
+
+// The line naming the orders of one upload that its answer, accepted, left
+// out: they keep their marks and go up again with every run, so the log
+// says which. The first ids, in ascending order, then how many more.
+QString linha_pedidos_ausentes(const QString& dia, QList<qint64> ids) {
+    std::sort(ids.begin(), ids.end());
+    const QString cabeca = QStringLiteral("AVISO [") + dia + QStringLiteral("]: PEDVEN: ");
+    if (ids.size() == 1) return cabeca + QStringLiteral("pedido %1: não consta na resposta").arg(ids.front());
+    QStringList nomes;
+    for (qsizetype i = 0; i < ids.size() && i < MAX_PEDIDOS_AUSENTES_LOG; ++i) nomes << QString::number(ids[i]);
+    QString linha = cabeca + QStringLiteral("%1 pedidos não constam na resposta: ").arg(ids.size()) +
+                    nomes.join(QStringLiteral(", "));
+    if (ids.size() > MAX_PEDIDOS_AUSENTES_LOG)
+        linha += QStringLiteral(" e mais %1").arg(ids.size() - MAX_PEDIDOS_AUSENTES_LOG);
+    return linha;
+}
 
 // An answer whose ids cannot all be true: written, it would give one web id
 // to two rows, and a later change or cancellation would reach the wrong
@@ -328,11 +400,13 @@ qint64 id_na_posicao(const json_web& lista, size_t i, const char* qual) {
 }
 
 // Reads one element of the upload answer whole. `quem` becomes "pedido <local
-// id>" once that id is read, so a failure names the order and the member.
-retorno_pedido le_retorno_pedido(const json_web& el, QString& quem) {
+// id>" and `id_l` that id once it is read, so a failure names the order and
+// the member.
+retorno_pedido le_retorno_pedido(const json_web& el, QString& quem, std::optional<qint64>& id_l) {
     if (!el.is_array()) throw std::runtime_error("não é uma lista: " + mostra_json(el));
     retorno_pedido r;
     r.id_l = id_na_posicao(el, 0, "id local");
+    id_l = r.id_l;
     quem = QStringLiteral("pedido %1").arg(r.id_l);
     r.id_w = id_na_posicao(el, 1, "id web");
     if (el.size() > 3) throw std::runtime_error("elemento com " + std::to_string(el.size()) + " membros (2 ou 3 esperados)");
@@ -716,6 +790,7 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
     Q_UNUSED(hr_from);
     Q_UNUSED(hr_to);
     FechaConexaoAoSair fecha;
+    LinhasResposta linhas(dt_movimento);
     try {
         json_web pedido;
         pedido["ID_UNIDADE"] = id_unidade;
@@ -849,25 +924,22 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
         }
         if (r.falha != falha_web::nenhuma) throw std::runtime_error(r.erro_leitura);
 
+        // The orders of the request that some element names, and whether
+        // every element named one: an element whose order cannot be read may
+        // be the answer for any of them.
+        QSet<qint64> nomeados;
+        bool todos_nomeados = true;
         if (r.objeto.contains("PEDVEN")) {
-            const QString cabeca = QStringLiteral("ERRO [") + dt_movimento + QStringLiteral("]: PEDVEN: ");
             const json_web& lista = r.objeto.at("PEDVEN");
             // Not a list of elements (an object, null): nothing of it is
             // written, the day's orders keep their marks.
             if (!lista.is_array()) {
                 erro_sync = true;
-                adiciona_log_sync(cabeca + QStringLiteral("não é uma lista: ") +
+                adiciona_log_sync(QStringLiteral("ERRO [") + dt_movimento +
+                                  QStringLiteral("]: PEDVEN: não é uma lista: ") +
                                   texto_externo_log(QString::fromStdString(mostra_json(lista))));
                 return !erro_sync;
             }
-            // An answer of thousands of bad elements must not make the run
-            // log as long: the lines past the first ones are counted.
-            int linhas = 0;
-            int omitidas = 0;
-            const auto registra = [&](const QString& linha) {
-                if (linhas++ < MAX_LINHAS_RESPOSTA_LOG) adiciona_log_sync(linha);
-                else ++omitidas;
-            };
             // A database failure fails the order it met; a server lost or out
             // of reach fails every order after it too (each would wait on
             // the connection): they keep their marks for the next run
@@ -875,7 +947,7 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
             const auto falha_banco = [&](const QString& quem, const std::exception& e) {
                 erro_sync = true;
                 const QString texto = QString::fromUtf8(e.what());
-                registra(cabeca + quem + QStringLiteral(": ") + texto);
+                linhas.erro(quem + QStringLiteral(": ") + texto);
                 return !frase_falha_servidor(texto).isEmpty();
             };
 
@@ -889,13 +961,16 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
             std::vector<retorno_pedido> lidos;
             for (size_t indice = 0; indice < lista.size(); ++indice) {
                 QString quem = QStringLiteral("elemento %1").arg(indice);
+                std::optional<qint64> id_l;
                 try {
-                    lidos.push_back(le_retorno_pedido(lista[indice], quem));
+                    lidos.push_back(le_retorno_pedido(lista[indice], quem, id_l));
                 } catch (const std::exception& e) {
                     erro_sync = true;
-                    registra(cabeca + quem + QStringLiteral(": ") +
-                             texto_externo_log(QString::fromStdString(mensagem_log(e))));
+                    linhas.erro(quem + QStringLiteral(": ") +
+                                texto_externo_log(QString::fromStdString(mensagem_log(e))));
                 }
+                if (id_l) nomeados.insert(*id_l);
+                else todos_nomeados = false;
             }
             const contagem_retorno contagem(lista);
             dm->conectaire();
@@ -907,8 +982,7 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
                 // by mistake must not take another order's web id or mark.
                 const auto enviado = enviados.constFind(lido.id_l);
                 if (enviado == enviados.constEnd()) {
-                    registra(QStringLiteral("AVISO [") + dt_movimento + QStringLiteral("]: PEDVEN: ") + quem +
-                             QStringLiteral(": pedido não enviado neste dia"));
+                    linhas.aviso(quem + QStringLiteral(": pedido não enviado neste dia"));
                     continue;
                 }
                 QString motivo = motivo_recusa(lido, enviado.value(), contagem);
@@ -924,7 +998,7 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
                 }
                 if (!motivo.isEmpty()) {
                     erro_sync = true;
-                    registra(cabeca + quem + QStringLiteral(": ") + motivo);
+                    linhas.erro(quem + QStringLiteral(": ") + motivo);
                     continue;
                 }
                 a_gravar.push_back(&lido);
@@ -939,17 +1013,24 @@ bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QS
                     grava_retorno_pedido(*lido, enviados.value(lido->id_l).dt_update);
                 } catch (const RetornoAmbiguo& e) {
                     erro_sync = true;
-                    registra(cabeca + quem + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+                    linhas.erro(quem + QStringLiteral(": ") + QString::fromUtf8(e.what()));
                 } catch (const std::exception& e) {
                     parar = falha_banco(quem, e);
                 }
             }
-            if (omitidas > 0)
-                adiciona_log_sync(QStringLiteral("AVISO [") + dt_movimento +
-                                  QStringLiteral("]: PEDVEN: mais %1 linhas omitidas").arg(omitidas));
+            linhas.descarrega();
+        }
+        // Without a line the order would go up at every run with no trace
+        // of why; a warning, as the web service accepted the day.
+        if (todos_nomeados) {
+            QList<qint64> ausentes;
+            for (auto it = enviados.cbegin(); it != enviados.cend(); ++it)
+                if (!nomeados.contains(it.key())) ausentes << it.key();
+            if (!ausentes.isEmpty()) adiciona_log_sync(linha_pedidos_ausentes(dt_movimento, ausentes));
         }
     } catch (const std::exception& e) {
         erro_sync = true;
+        linhas.descarrega();
         adiciona_log_sync(QStringLiteral("ERRO [") + dt_movimento + QStringLiteral("]: ") +
                           QString::fromStdString(mensagem_log(e)));
     }

@@ -95,7 +95,8 @@ void lista_dias_refreshar(QWidget* dono);
 
 // One upload step: the finished and cancelled changed orders of the day go
 // to the web service and its ids come back. True when erro_sync is false at
-// the end.
+// the end. Orders an accepted answer leaves out keep their marks and are
+// named in one warning line.
 bool refresha_dia_l2w(qint64 id_unidade, const QString& cd_key_unidade, const QString& dt_movimento,
                       const QString& hr_from, const QString& hr_to, int nr_passada);
 

@@ -861,20 +861,212 @@ TEST_F(SyncUpload, AWebIdAnOrderHeldBeforeTheAnswerIsRefusedWhicheverElementCome
     }
 }
 
-TEST_F(SyncUpload, AnAnswerOfManyBadElementsAddsAtMostFiftyLinesToTheLog) {
-    const int id = pedido_mudado("2026-03-02");
-    ojson elementos = ojson::array({ojson::array({id, 80001})});
-    for (int i = 0; i < 70; ++i) elementos.push_back(ojson::array({1000 + i, 90000 + i}));
+// An answer of many elements fills the run log up to its cap of fifty lines:
+// errors first, in the answer's order, then warnings; one line counts by
+// kind what was left out, and the line naming an order the answer left out
+// comes after it, outside the cap. The elements, in the answer's order: the
+// sound order's, `avisos_antes` orders never sent, `erros` refused
+// elements of the day's second order, `avisos_depois` orders never sent.
+struct CasoLimite {
+    const char* nome;
+    int avisos_antes;
+    int erros;
+    int avisos_depois;
+    // The line counting what the cap left out; empty when nothing is.
+    const char* resumo;
+};
+
+void PrintTo(const CasoLimite& c, std::ostream* os) { *os << c.nome; }
+
+class SyncUploadLimite : public SyncUpload, public ::testing::WithParamInterface<CasoLimite> {};
+
+TEST_P(SyncUploadLimite, ErrorsComeFirstAndTheSummaryCountsWhatItHides) {
+    const CasoLimite& c = GetParam();
+    // Uploaded long ago: it holds the web id that one refused element gives.
+    const int antigo = sementes::pedven({});
+    sql(QString("UPDATE PEDVEN SET ID_PEDVEN_WPK = 70001 WHERE ID_PEDVEN_L = %1").arg(antigo));
+    const int certo = pedido_mudado("2026-03-02");
+    const int recusado = pedido_mudado("2026-03-02");
+    ASSERT_EQ((std::set<int>{antigo, certo, recusado}).size(), 3u);
+    const QString dia = "[2026-03-02]: PEDVEN: ";
+
+    ojson elementos = ojson::array({ojson::array({certo, 80001})});
+    QStringList avisos;
+    const auto nao_enviados = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const int id = 2000 + static_cast<int>(avisos.size());
+            elementos.push_back(ojson::array({id, 90000 + id}));
+            avisos << "AVISO " + dia + QString::fromUtf8("pedido %1: pedido não enviado neste dia").arg(id);
+        }
+    };
+    nao_enviados(c.avisos_antes);
+    // One element alone gives the web id the old order holds; several name
+    // the same order, each refused as repeated.
+    for (int i = 0; i < c.erros; ++i) elementos.push_back(ojson::array({recusado, c.erros == 1 ? 70001 : 100000 + i}));
+    const QString erro =
+        "ERRO " + dia +
+        (c.erros == 1 ? QString::fromUtf8("pedido %1: id web 70001 já pertence ao pedido %2").arg(recusado).arg(antigo)
+                      : QString::fromUtf8("pedido %1: pedido repetido na resposta").arg(recusado));
+    nao_enviados(c.avisos_depois);
     web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 0}, {"PEDVEN", elementos}}}));
     ds_logproc = "inicio";
-    EXPECT_TRUE(refresha_dia_l2w(10, "KEYU", "2026-03-02", "", "", 0));
+    EXPECT_EQ(refresha_dia_l2w(10, "KEYU", "2026-03-02", "", "", 0), c.erros == 0);
+    EXPECT_EQ(erro_sync, c.erros > 0);
+
+    QStringList esperadas;
+    for (int i = 0; i < std::min(c.erros, 50); ++i) esperadas << erro;
+    esperadas << avisos.mid(0, 50 - esperadas.size());
+    if (*c.resumo) esperadas << QString::fromUtf8(c.resumo);
+    if (c.erros == 0)
+        esperadas << "AVISO " + dia + QString::fromUtf8("pedido %1: não consta na resposta").arg(recusado);
     const QStringList linhas = linhas_log().mid(1);
-    ASSERT_EQ(linhas.size(), 51);
-    EXPECT_EQ(linhas[0], QString::fromUtf8("AVISO [2026-03-02]: PEDVEN: pedido 1000: pedido não enviado neste dia"));
-    EXPECT_EQ(linhas[49], QString::fromUtf8("AVISO [2026-03-02]: PEDVEN: pedido 1049: pedido não enviado neste dia"));
-    EXPECT_EQ(linhas[50], QString::fromUtf8("AVISO [2026-03-02]: PEDVEN: mais 20 linhas omitidas"));
-    EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", id), 80001);
+    ASSERT_EQ(linhas.size(), esperadas.size()) << ds_logproc.left(4000).toStdString();
+    for (int i = 0; i < linhas.size(); ++i) EXPECT_EQ(linhas[i], esperadas[i]) << "line " << i;
+    EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", certo), 80001);
+    EXPECT_EQ(marcado(certo), 0);
+    EXPECT_EQ(marcado(recusado), 1);
+    EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", antigo), 70001);
+
+    // The next answer's lines are not held back by this one's cap.
+    erro_sync = false;
+    web->responde_json(UPLOAD, ojson::array({{{"ID_ERRO", 0},
+                                              {"PEDVEN", ojson::array({ojson::array({recusado, 80002}),
+                                                                       ojson::array({2999, 92999})})}}}));
+    ds_logproc = "inicio";
+    EXPECT_TRUE(refresha_dia_l2w(10, "KEYU", "2026-03-02", "", "", 0)) << ds_logproc.toStdString();
+    EXPECT_EQ(linhas_log().mid(1),
+              QStringList{"AVISO " + dia + QString::fromUtf8("pedido 2999: pedido não enviado neste dia")});
+    EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", recusado), 80002);
+    EXPECT_EQ(marcado(recusado), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Limites, SyncUploadLimite,
+    ::testing::Values(
+        // Sixty harmless warnings must not hide the error that fails the day.
+        CasoLimite{"SixtyOrdersNotSentThenAWebIdAnotherOrderHolds", 60, 1, 0,
+                   "AVISO [2026-03-02]: PEDVEN: mais 11 linhas omitidas (11 avisos)"},
+        CasoLimite{"SeventyOrdersNotSent", 70, 0, 0, "AVISO [2026-03-02]: PEDVEN: mais 20 linhas omitidas (20 avisos)"},
+        CasoLimite{"ErrorsBetweenWarningsUnderTheCap", 10, 5, 10, ""},
+        CasoLimite{"FiftyErrorsLeaveNoRoomForAWarning", 1, 50, 0,
+                   "AVISO [2026-03-02]: PEDVEN: mais 1 linha omitida (1 aviso)"},
+        CasoLimite{"FortyNineErrorsLeaveRoomForOneWarning", 0, 49, 2,
+                   "AVISO [2026-03-02]: PEDVEN: mais 1 linha omitida (1 aviso)"},
+        CasoLimite{"MoreErrorsThanTheCap", 5, 60, 5,
+                   "ERRO [2026-03-02]: PEDVEN: mais 20 linhas omitidas (10 erros e 10 avisos)"},
+        CasoLimite{"FiftyOneErrors", 0, 51, 0, "ERRO [2026-03-02]: PEDVEN: mais 1 linha omitida (1 erro)"},
+        // A hostile answer: the log stays at fifty lines and one count.
+        CasoLimite{"TwoHundredThousandErrors", 0, 200000, 0,
+                   "ERRO [2026-03-02]: PEDVEN: mais 199950 linhas omitidas (199950 erros)"}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+// An answer accepted by the web service that leaves out orders the upload
+// sent: one warning line names them; they keep their marks.
+struct CasoAusente {
+    const char* nome;
+    int pedidos;
+    // The first local id, so that ids of ten digits can be tried.
+    int primeiro_id;
+    // The answer object's members after ID_ERRO, from the orders' ids.
+    std::function<ojson(const std::vector<int>&)> membros;
+    // The log lines, from the orders' ids.
+    std::function<QStringList(const std::vector<int>&)> linhas;
+    // The orders (by position) that get their web ids.
+    std::set<size_t> gravados;
+    bool sucesso = true;
+};
+
+void PrintTo(const CasoAusente& c, std::ostream* os) { *os << c.nome; }
+
+class SyncUploadAusente : public SyncUpload, public ::testing::WithParamInterface<CasoAusente> {};
+
+TEST_P(SyncUploadAusente, AnOrderTheAnswerLeavesOutIsNamed) {
+    const CasoAusente& c = GetParam();
+    if (c.primeiro_id > 0) sql(QString("ALTER TABLE PEDVEN ALTER ID_PEDVEN_L RESTART WITH %1").arg(c.primeiro_id));
+    std::vector<int> ids;
+    for (int i = 0; i < c.pedidos; ++i) ids.push_back(pedido_mudado("2026-03-02"));
+    ojson resposta = {{"ID_ERRO", 0}};
+    const ojson membros = c.membros(ids);
+    for (auto it = membros.begin(); it != membros.end(); ++it) resposta[it.key()] = it.value();
+    web->responde_json(UPLOAD, ojson::array({resposta}));
+    ds_logproc = "inicio";
+    EXPECT_EQ(refresha_dia_l2w(10, "KEYU", "2026-03-02", "", "", 0), c.sucesso);
+    EXPECT_EQ(erro_sync, !c.sucesso);
+    EXPECT_EQ(linhas_log().mid(1), c.linhas(ids)) << ds_logproc.toStdString();
+    for (const QString& l : linhas_log()) EXPECT_LT(l.size(), MAX_LINHA_LOG);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool gravado = c.gravados.count(i) > 0;
+        EXPECT_EQ(marcado(ids[i]), gravado ? 0 : 1);
+        EXPECT_EQ(wpk("PEDVEN", "ID_PEDVEN", ids[i]), gravado ? 81000 + static_cast<int>(i) : 0);
+    }
+}
+
+ojson elemento_ausente(const std::vector<int>& ids, size_t i) {
+    return ojson::array({ids[i], 81000 + static_cast<int>(i)});
+}
+QString aviso_ausente(const QString& resto) { return QString::fromUtf8("AVISO [2026-03-02]: PEDVEN: ") + resto; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ausentes, SyncUploadAusente,
+    ::testing::Values(
+        CasoAusente{"OneOfThreeLeftOut", 3, 0,
+                    [](const std::vector<int>& ids) {
+                        return ojson{{"PEDVEN", ojson::array({elemento_ausente(ids, 0), elemento_ausente(ids, 2)})}};
+                    },
+                    [](const std::vector<int>& ids) {
+                        return QStringList{
+                            aviso_ausente(QString::fromUtf8("pedido %1: não consta na resposta").arg(ids[1]))};
+                    },
+                    {0, 2}},
+        CasoAusente{"NoOrderListInTheAnswer", 2, 0, [](const std::vector<int>&) { return ojson::object(); },
+                    [](const std::vector<int>& ids) {
+                        return QStringList{aviso_ausente(
+                            QString::fromUtf8("2 pedidos não constam na resposta: %1, %2").arg(ids[0]).arg(ids[1]))};
+                    },
+                    {}},
+        CasoAusente{"AnEmptyOrderList", 2, 0, [](const std::vector<int>&) { return ojson{{"PEDVEN", ojson::array()}}; },
+                    [](const std::vector<int>& ids) {
+                        return QStringList{aviso_ausente(
+                            QString::fromUtf8("2 pedidos não constam na resposta: %1, %2").arg(ids[0]).arg(ids[1]))};
+                    },
+                    {}},
+        // Ten-digit ids: twenty are named, the rest counted, and the line
+        // is whole under the log's cut.
+        CasoAusente{"TwentyFourOfTenDigitsLeftOut", 25, 2000000000,
+                    [](const std::vector<int>& ids) {
+                        return ojson{{"PEDVEN", ojson::array({elemento_ausente(ids, 0)})}};
+                    },
+                    [](const std::vector<int>& ids) {
+                        QStringList nomes;
+                        for (size_t i = 1; i <= 20; ++i) nomes << QString::number(ids[i]);
+                        return QStringList{aviso_ausente(QString::fromUtf8("24 pedidos não constam na resposta: ") +
+                                                         nomes.join(", ") + " e mais 4")};
+                    },
+                    {0}},
+        CasoAusente{"LeftOutBesideARefusedOrder", 3, 0,
+                    [](const std::vector<int>& ids) {
+                        return ojson{{"PEDVEN", ojson::array({elemento_ausente(ids, 0), ojson::array({ids[1], 0})})}};
+                    },
+                    [](const std::vector<int>& ids) {
+                        return QStringList{
+                            QString::fromUtf8("ERRO [2026-03-02]: PEDVEN: pedido %1: posição 1: id web inválido: 0")
+                                .arg(ids[1]),
+                            aviso_ausente(QString::fromUtf8("pedido %1: não consta na resposta").arg(ids[2]))};
+                    },
+                    {0}, false},
+        // An element whose order cannot be read may be the answer for the
+        // order no other element names: its error says it all.
+        CasoAusente{"AnElementWithoutItsOrderNamesNoneLeftOut", 2, 0,
+                    [](const std::vector<int>& ids) {
+                        return ojson{{"PEDVEN", ojson::array({elemento_ausente(ids, 0), ojson::array({"x", 5})})}};
+                    },
+                    [](const std::vector<int>&) {
+                        return QStringList{
+                            QString::fromUtf8("ERRO [2026-03-02]: PEDVEN: elemento 1: posição 0: valor não é um inteiro: \"x\"")};
+                    },
+                    {0}, false}),
+    [](const auto& info) { return std::string(info.param.nome); });
 
 TEST_F(SyncUpload, AWriteRefusedHalfWayThroughAnOrderLeavesThatOrderWhollyForTheNextUpload) {
     // Items and receipts numbered apart from the orders: every id below
