@@ -399,6 +399,7 @@ bool Tdm::DataModuleCreate() {
             if (antes_aviso_sem_base) antes_aviso_sem_base();
             mensagens::mostra_aviso(nullptr, QString::fromUtf8(MSG_SEM_BASE));
             try { desconectaire(); } catch (...) {}
+            encerrando_ = true;
         }
     }
     estado_app = 1;
@@ -412,6 +413,7 @@ void Tdm::fecha_consultas() {
 }
 
 void Tdm::conectaire() {
+    if (encerrando_) throw ErroBanco("Programa encerrando");
     if (conn_.isOpen()) return;
     if (conn_.databaseName().isEmpty()) throw ErroBanco("Banco de dados não configurado");
     if (!conn_.open()) {

@@ -125,6 +125,10 @@ public:
     void conectaire();
     void desconectaire();
     bool conectado() const;
+    // Told to end by a failed start-up test: from then on conectaire fails at
+    // once, so the steps still run on the way out read nothing and wait on
+    // no server.
+    bool encerrando() const { return encerrando_; }
 
     QString veire_parametro(const QString& id, const QString& padrao);
     // The same value for what goes into stored rows: a missing row or a NULL
@@ -159,6 +163,7 @@ private:
     QString nome_conexao_;
     QSqlDatabase conn_;
     bool em_transacao_ = false;
+    bool encerrando_ = false;
 };
 
 // Rolls back on scope exit unless committed, so an exception never leaves

@@ -1,5 +1,6 @@
 // The data module, the local schema's behaviour and the settings file.
 #include <QDate>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,16 +12,21 @@
 #include <QThread>
 #include <QUuid>
 #include <fcntl.h>
+#include <iostream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/u_instancia.h"
+#include "shell/u_fmmenu.h"
 #include "shell/u_fshowlog.h"
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
+#include "shell/u_partida.h"
+#include "shell/u_transacoes.h"
 #include "support/ambiente.h"
 #include "support/base_teste.h"
+#include "support/rede_loopback.h"
 #include "support/servidor_firebird.h"
 
 using Schema = BaseTeste;
@@ -532,6 +538,93 @@ TEST(InstanciaUnica, AShutdownEndsTheProgramWhileTheMissingDatabaseMessageIsOpen
     ASSERT_TRUE(terminou);
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
+}
+
+// The server's machine is off: the start-up test waits out its bound and
+// shows its message. Once the clerk has closed it, the program is on its way
+// out: the main window's creation reads nothing from the database and the
+// program ends at once, so that a clerk who starts it again is not turned
+// away by the instance still running.
+TEST(Partida, AFailedStartEndsWithinSecondsOfTheClerksOk) {
+    OuvinteLoopback desligado(OuvinteLoopback::Modo::lotado);
+    ASSERT_GT(desligado.porta(), 0);
+    QTemporaryDir dir;
+    define_caminho_ini(dir.filePath("ZIRMOAtend.ini"));
+    grava_ini("InfoDispositivo", "ID_UNIDADE_ESTACAO", "1");
+    grava_ini("Database", "HostDB", QStringLiteral("127.0.0.1/%1").arg(desligado.porta()));
+    grava_ini("Database", "PathDB", "/dados/base.fdb");
+    mensagens::modo_teste(true);
+    struct Fim {
+        ~Fim() {
+            delete dm;
+            dm = nullptr;
+            mensagens::modo_teste(false);
+            define_caminho_ini(QString());
+        }
+    } fim;
+
+    QElapsedTimer t;
+    t.start();
+    qint64 ok_em = -1;
+    // Runs just before the message, which the test answers at once, and
+    // again after the start-up test.
+    const int rc = executa_programa(*qobject_cast<QApplication*>(QCoreApplication::instance()), [&] {
+        if (ok_em < 0) ok_em = t.elapsed();
+    });
+    const qint64 fim_em = t.elapsed();
+
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(mensagens::textos(), QStringList{QString::fromUtf8(MSG_SEM_BASE)});
+    ASSERT_GE(ok_em, 0);
+    std::cout << "[ start-up ] message after " << ok_em << " ms; ended " << fim_em - ok_em << " ms after OK\n";
+    EXPECT_LT(fim_em - ok_em, 3000);
+    EXPECT_EQ(fMMenu, nullptr);
+    ASSERT_NE(dm, nullptr);
+    EXPECT_TRUE(dm->encerrando());
+    EXPECT_FALSE(dm->conectado());
+    // The geometry is still written on the way out.
+    EXPECT_FALSE(le_ini("Preferences", "MainForm_Width").isEmpty());
+}
+
+// The same in the real program, whose message is answered the way a real
+// process can be from outside: a shutdown while it is open.
+TEST(InstanciaUnica, AShutdownDuringTheMessageOfAServerThatIsOffEndsTheProgramWithinSeconds) {
+    OuvinteLoopback desligado(OuvinteLoopback::Modo::lotado);
+    ASSERT_GT(desligado.porta(), 0);
+    QTemporaryDir dir;
+    const QString run = programa_em(dir, "/dados/base.fdb");
+    define_caminho_ini(dir.filePath("ZIRMOAtend.ini"));
+    grava_ini("Database", "HostDB", QStringLiteral("127.0.0.1/%1").arg(desligado.porta()));
+    define_caminho_ini(QString());
+    const QString exe = dir.filePath("ZIRMOAtend");
+    QProcess p;
+    p.setProcessEnvironment(ambiente(run));
+    p.start(exe, {});
+    ASSERT_TRUE(p.waitForStarted());
+    // The start-up test gives up after its bound; the message then waits
+    // for a person.
+    EXPECT_FALSE(p.waitForFinished((SEGUNDOS_ESPERA_ACEITE + SEGUNDOS_ESPERA_CONEXAO + 4) * 1000));
+    ASSERT_EQ(p.state(), QProcess::Running);
+    QElapsedTimer t;
+    t.start();
+    p.terminate();
+    const bool terminou = p.waitForFinished(60000);
+    const qint64 ms = t.elapsed();
+    if (!terminou) p.kill();
+    p.waitForFinished();
+    std::cout << "[ start-up ] ended " << ms << " ms after the message was closed\n";
+    ASSERT_TRUE(terminou);
+    EXPECT_LT(ms, 5000);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    // Started again, it is not turned away by the one that failed.
+    QProcess de_novo;
+    de_novo.setProcessEnvironment(ambiente(run));
+    de_novo.start(exe, {});
+    ASSERT_TRUE(de_novo.waitForStarted());
+    EXPECT_FALSE(de_novo.waitForFinished(3000));
+    de_novo.kill();
+    de_novo.waitForFinished();
 }
 
 // The shop's demo machine runs under the C locale. The program, started
