@@ -62,7 +62,8 @@ TfMMenu::TfMMenu(QWidget* parent) : QMainWindow(parent) {
     for (auto [t, nome, ms] : {std::tuple{&Timer1, "Timer1", 4000}, std::tuple{&tmr_refreshaire, "tmr_refreshaire", 400},
                                std::tuple{&tmr_focaire, "tmr_focaire", 600},
                                std::tuple{&Timer1_sb_pn4_rst, "Timer1_sb_pn4_rst", 1500},
-                               std::tuple{&tmr_refresha_quadros, "tmr_refresha_quadros", 200}}) {
+                               std::tuple{&tmr_refresha_quadros, "tmr_refresha_quadros", 200},
+                               std::tuple{&tmr_completa_email, "tmr_completa_email", SEGUNDOS_PAUSA_COMPLETA_EMAIL * 1000}}) {
         t->setParent(this);
         t->setObjectName(nome);
         t->setSingleShot(true);
@@ -73,6 +74,7 @@ TfMMenu::TfMMenu(QWidget* parent) : QMainWindow(parent) {
     connect(&tmr_focaire, &QTimer::timeout, this, [this] { tmr_focaireTimer(); });
     connect(&Timer1_sb_pn4_rst, &QTimer::timeout, this, [this] { Timer1_sb_pn4_rstTimer(); });
     connect(&tmr_refresha_quadros, &QTimer::timeout, this, [this] { tmr_refresha_quadrosTimer(); });
+    connect(&tmr_completa_email, &QTimer::timeout, this, [this] { tmr_completa_emailTimer(); });
 
     auto* central = new QWidget(this);
     central->setObjectName("pn_central");
@@ -680,6 +682,12 @@ bool TfMMenu::eventFilter(QObject* o, QEvent* e) {
         if (t == QEvent::KeyRelease && o == ed_DS_EMAIL) {
             auto* k = static_cast<QKeyEvent*>(e);
             if (!k->isAutoRepeat()) ed_DS_EMAILKeyUp(k->key());
+        }
+        // The clerk leaving the field, not a box or a menu taking the focus
+        // for a moment.
+        if (t == QEvent::FocusOut && o == ed_DS_EMAIL) {
+            const Qt::FocusReason r = static_cast<QFocusEvent*>(e)->reason();
+            if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason) retoma_completa_email();
         }
         return false;
     }

@@ -32,6 +32,10 @@ class QTableWidget;
 class QToolBar;
 class QToolButton;
 
+// How long the e-mail completion rests after a read that failed, unless the
+// clerk leaves the field or tries to sign in before (seconds).
+inline constexpr int SEGUNDOS_PAUSA_COMPLETA_EMAIL = 30;
+
 // Top-left corner of a window centred on the screen: half of each size
 // rounded to the nearest integer, halves to even.
 QPoint posicao_centrada_tela(const QSize& tela, const QSize& janela);
@@ -131,6 +135,8 @@ public:
     // typed when that key put characters in at the end.
     void ed_DS_EMAILKeyUp(int tecla);
     void mnu_file_logoutClick();
+    // Ends the completion's rest after a read that failed.
+    void tmr_completa_emailTimer();
 
     // Board and grid.
     void refresha_pend_ent();
@@ -279,6 +285,8 @@ public:
     QTimer tmr_focaire;
     QTimer Timer1_sb_pn4_rst;
     QTimer tmr_refresha_quadros;
+    // The completion's rest after a read that failed.
+    QTimer tmr_completa_email;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -318,6 +326,11 @@ private:
     int email_digitado_antes_ = 0;
     bool email_mudou_ = false;
     void completa_email(const QString& digitado);
+    // After a read that failed the completion reads nothing until the clerk
+    // leaves the field, tries to sign in, or tmr_completa_email ends: a
+    // server that does not answer would otherwise hold up every key.
+    bool completa_email_em_pausa_ = false;
+    void retoma_completa_email();
 };
 
 extern TfMMenu* fMMenu;

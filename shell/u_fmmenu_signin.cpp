@@ -47,6 +47,7 @@ bool TfMMenu::ed_DS_SENHAKeyPress(QKeyEvent* e) {
 }
 
 void TfMMenu::btn_AcessarClick() {
+    retoma_completa_email();
     const QString email = ed_DS_EMAIL->text();
     const QString senha = ed_DS_SENHA->text();
     mensagens::protegido(this, [&] { logaire_usuario(email, senha); });
@@ -173,25 +174,38 @@ void TfMMenu::ed_DS_EMAILKeyUp(int tecla) {
 }
 
 void TfMMenu::completa_email(const QString& digitado) {
+    if (completa_email_em_pausa_) return;
     mensagens::protegido(this, [&] {
-        auto& q = dm->MySQL1;
-        q.Close();
-        if (digitado.isEmpty() || !cabe_em_ds_email(digitado)) return;
-        // Runs on a key: a connection it finds open is left open, only one
-        // its own query opened is closed.
-        const bool estava_conectado = dm->conectado();
-        struct Fim {
-            bool conectado;
-            ~Fim() {
-                dm->MySQL1.Close();
-                if (!conectado) try { dm->desconectaire(); } catch (...) {}
-            }
-        } fim{estava_conectado};
-        q.SQL("SELECT DS_EMAIL FROM USUARIO WHERE (DS_EMAIL STARTING WITH :PREFIXO) ORDER BY DS_EMAIL");
-        q.bind_texto("PREFIXO", digitado);
-        q.Open();
-        if (q.eof()) return;
-        const QString achado = q.campo_texto("DS_EMAIL");
+        QString achado;
+        try {
+            auto& q = dm->MySQL1;
+            q.Close();
+            if (digitado.isEmpty() || !cabe_em_ds_email(digitado)) return;
+            // Runs on a key: a connection it finds open is left open, only one
+            // its own query opened is closed.
+            const bool estava_conectado = dm->conectado();
+            struct Fim {
+                bool conectado;
+                ~Fim() {
+                    dm->MySQL1.Close();
+                    if (!conectado) try { dm->desconectaire(); } catch (...) {}
+                }
+            } fim{estava_conectado};
+            q.SQL("SELECT DS_EMAIL FROM USUARIO WHERE (DS_EMAIL STARTING WITH :PREFIXO) ORDER BY DS_EMAIL");
+            q.bind_texto("PREFIXO", digitado);
+            q.Open();
+            if (q.eof()) return;
+            achado = q.campo_texto("DS_EMAIL");
+        } catch (...) {
+            completa_email_em_pausa_ = true;
+            tmr_completa_email.start();
+            // The keys typed while the read waited are queued for this
+            // window; behind the error box they would reach a window it
+            // blocks and be lost. They reach the field first (their own
+            // completion rests).
+            QCoreApplication::processEvents();
+            throw;
+        }
         if (achado.isEmpty()) return;
         const int n = static_cast<int>(digitado.size());
         ed_DS_EMAIL->setText(digitado + achado.mid(n));
@@ -199,6 +213,13 @@ void TfMMenu::completa_email(const QString& digitado) {
         ed_DS_EMAIL->setSelection(n, total - n);
     });
 }
+
+void TfMMenu::retoma_completa_email() {
+    completa_email_em_pausa_ = false;
+    tmr_completa_email.stop();
+}
+
+void TfMMenu::tmr_completa_emailTimer() { retoma_completa_email(); }
 
 void TfMMenu::mnu_file_logoutClick() {
     mensagens::protegido(this, [this] {

@@ -3,15 +3,19 @@
 // USUARIO.DS_SENHA holds.
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -21,6 +25,8 @@
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
 #include "shell/u_senha.h"
+#include "shell/u_transacoes.h"
+#include "support/rede_loopback.h"
 #include "support/servidor_web.h"
 #include "support/teclado.h"
 
@@ -597,4 +603,147 @@ TEST_F(CompletaEmail, NoMatchAndErasingLeaveTheTextAlone) {
     EXPECT_EQ(ed()->text(), "an");
     teclado::tecla(ed(), Qt::Key_Backspace);
     EXPECT_EQ(ed()->text(), "a");
+}
+
+// ------------------------------------------------------------ completion with a server that does not answer
+
+namespace {
+
+// What the clerk does after the read that failed, before the completion
+// reads the database again.
+enum class Retomada { sai_do_campo, tenta_entrar, passa_o_tempo };
+
+struct CasoRetomada {
+    const char* nome;
+    Retomada retomada;
+};
+void PrintTo(const CasoRetomada& c, std::ostream* os) { *os << c.nome; }
+
+}  // namespace
+
+class CompletaEmailSemServidor : public CompletaEmail {
+protected:
+    // The server's machine goes off while the sign-in screen is up.
+    void desliga_servidor() {
+        desligado_ = std::make_unique<OuvinteLoopback>(OuvinteLoopback::Modo::lotado);
+        ASSERT_GT(desligado_->porta(), 0);
+        dm->configura_conexao(QStringLiteral("127.0.0.1/%1").arg(desligado_->porta()), caminho_db(), "");
+    }
+    void liga_servidor() { dm->configura_conexao("", caminho_db(), ""); }
+    // The one error box the clerk met: the server out of reach.
+    void confere_um_erro(const QStringList& textos) {
+        ASSERT_EQ(textos.size(), 1) << textos.join('|').toStdString();
+        EXPECT_TRUE(textos[0].startsWith(QString::fromUtf8(MSG_SERVIDOR_INACESSIVEL))) << textos[0].toStdString();
+    }
+
+    std::unique_ptr<OuvinteLoopback> desligado_;
+};
+
+class RetomadaCompletaEmail : public CompletaEmailSemServidor, public ::testing::WithParamInterface<CasoRetomada> {};
+
+TEST_P(RetomadaCompletaEmail, KeysAreKeptOneWaitOneMessageAndTheCompletionRestsUntilTheClerkMovesOn) {
+    desliga_servidor();
+    ASSERT_FALSE(HasFatalFailure());
+    ed()->clear();
+    mensagens::limpa_registros();
+    QElapsedTimer t;
+    t.start();
+    // A person typing at a normal pace.
+    for (const QChar c : QString("cai")) {
+        teclado::digita(ed(), QString(c));
+        QTest::qWait(150);
+    }
+    const qint64 ms = t.elapsed();
+    EXPECT_EQ(ed()->text(), "cai") << estado();
+    EXPECT_FALSE(ed()->hasSelectedText());
+    EXPECT_EQ(ed()->cursorPosition(), 3);
+    // One wait for the server, not one for each key.
+    EXPECT_LT(ms, SEGUNDOS_ESPERA_ACEITE * 1500);
+    confere_um_erro(mensagens::textos());
+    EXPECT_FALSE(dm->conectado());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(janela->tmr_completa_email.isActive());
+    EXPECT_EQ(janela->tmr_completa_email.interval(), SEGUNDOS_PAUSA_COMPLETA_EMAIL * 1000);
+
+    // The server answers again, but the completion still rests: "caix"
+    // would be completed.
+    liga_servidor();
+    teclado::digita(ed(), "x");
+    EXPECT_EQ(ed()->text(), "caix") << estado();
+    EXPECT_FALSE(ed()->hasSelectedText());
+
+    switch (GetParam().retomada) {
+    case Retomada::sai_do_campo:
+        teclado::tecla(ed(), Qt::Key_Tab);
+        ASSERT_TRUE(janela->ed_DS_SENHA->hasFocus());
+        teclado::tecla(janela->ed_DS_SENHA, Qt::Key_Tab, Qt::ShiftModifier);
+        ASSERT_TRUE(ed()->hasFocus());
+        teclado::tecla(ed(), Qt::Key_End);
+        break;
+    case Retomada::tenta_entrar:
+        // Without a password the attempt stops at its message.
+        teclado::tecla(ed(), Qt::Key_Return);
+        EXPECT_EQ(msg(), "INFORME EMAIL E SENHA");
+        break;
+    case Retomada::passa_o_tempo:
+        janela->tmr_completa_emailTimer();
+        break;
+    }
+    EXPECT_FALSE(janela->tmr_completa_email.isActive());
+    teclado::digita(ed(), "a");
+    EXPECT_EQ(ed()->text(), "caixa@demo.com.br") << estado();
+    EXPECT_EQ(ed()->selectedText(), "@demo.com.br");
+    EXPECT_EQ(mensagens::registros().size(), 1u) << mensagens::textos().join('|').toStdString();
+    EXPECT_FALSE(dm->conectado());
+}
+
+INSTANTIATE_TEST_SUITE_P(CompletaEmail, RetomadaCompletaEmail,
+                         ::testing::Values(CasoRetomada{"LeavingTheField", Retomada::sai_do_campo},
+                                           CasoRetomada{"TryingToSignIn", Retomada::tenta_entrar},
+                                           CasoRetomada{"TimePassing", Retomada::passa_o_tempo}),
+                         [](const auto& info) { return std::string(info.param.nome); });
+
+// Keys the clerk types while the station waits for the server wait in the
+// window's queue; the error box that ends the wait must not swallow them.
+// The box is the real one here, and the clerk closes it with Enter.
+TEST_F(CompletaEmailSemServidor, KeysTypedDuringTheWaitReachTheFieldBeforeTheErrorBox) {
+    desliga_servidor();
+    ASSERT_FALSE(HasFatalFailure());
+    ed()->clear();
+    QStringList caixas;
+    QTimer clerk;
+    clerk.setInterval(100);
+    QObject::connect(&clerk, &QTimer::timeout, [&] {
+        auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!caixa) return;
+        if (caixa->property("lida").toBool()) {
+            // Enter did not close it: close it anyway, the test fails on the count.
+            caixa->reject();
+            return;
+        }
+        caixa->setProperty("lida", true);
+        caixas << caixa->text();
+        QTest::keyClick(caixa, Qt::Key_Return);
+    });
+    mensagens::modo_teste(false);
+    struct Volta {
+        ~Volta() { mensagens::modo_teste(true); }
+    } volta;
+    clerk.start();
+
+    QTest::sendKeyEvent(QTest::Press, ed(), Qt::Key_C, QStringLiteral("c"), Qt::NoModifier);
+    QWindow* janela_sistema = janela->windowHandle();
+    ASSERT_NE(janela_sistema, nullptr);
+    for (const auto& [k, c] : {std::pair{Qt::Key_A, "a"}, std::pair{Qt::Key_I, "i"}}) {
+        QCoreApplication::postEvent(janela_sistema, new QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier, c));
+        QCoreApplication::postEvent(janela_sistema, new QKeyEvent(QEvent::KeyRelease, k, Qt::NoModifier, c));
+    }
+    QTest::sendKeyEvent(QTest::Release, ed(), Qt::Key_C, QStringLiteral("c"), Qt::NoModifier);
+    QTest::qWait(300);
+    clerk.stop();
+
+    EXPECT_EQ(ed()->text(), "cai") << estado();
+    EXPECT_FALSE(ed()->hasSelectedText());
+    confere_um_erro(caixas);
+    EXPECT_EQ(janela->focusWidget(), ed());
 }
