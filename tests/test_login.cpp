@@ -740,10 +740,43 @@ TEST_F(CompletaEmailSemServidor, KeysTypedDuringTheWaitReachTheFieldBeforeTheErr
     }
     QTest::sendKeyEvent(QTest::Release, ed(), Qt::Key_C, QStringLiteral("c"), Qt::NoModifier);
     QTest::qWait(300);
-    clerk.stop();
-
     EXPECT_EQ(ed()->text(), "cai") << estado();
     EXPECT_FALSE(ed()->hasSelectedText());
-    confere_um_erro(caixas);
     EXPECT_EQ(janela->focusWidget(), ed());
+
+    // The box taking the focus for a moment is not the clerk leaving the
+    // field: the completion still rests.
+    QElapsedTimer t;
+    t.start();
+    teclado::digita(ed(), "x");
+    QTest::qWait(300);
+    clerk.stop();
+    EXPECT_LT(t.elapsed(), SEGUNDOS_ESPERA_ACEITE * 500);
+    EXPECT_EQ(ed()->text(), "caix") << estado();
+    confere_um_erro(caixas);
+}
+
+// Once the rest is over, a server still out of reach costs the next key one
+// more wait and one more message, and the completion rests again.
+TEST_F(CompletaEmailSemServidor, AfterTheRestAServerStillOffCostsOneMoreWaitAndTheCompletionRestsAgain) {
+    desliga_servidor();
+    ASSERT_FALSE(HasFatalFailure());
+    ed()->clear();
+    mensagens::limpa_registros();
+    teclado::digita(ed(), "c");
+    ASSERT_EQ(mensagens::registros().size(), 1u);
+    janela->tmr_completa_emailTimer();
+    EXPECT_FALSE(janela->tmr_completa_email.isActive());
+
+    QElapsedTimer t;
+    t.start();
+    for (const QChar c : QString("ai")) {
+        teclado::digita(ed(), QString(c));
+        QTest::qWait(150);
+    }
+    EXPECT_LT(t.elapsed(), SEGUNDOS_ESPERA_ACEITE * 1500);
+    EXPECT_EQ(ed()->text(), "cai") << estado();
+    EXPECT_EQ(mensagens::registros().size(), 2u) << mensagens::textos().join('|').toStdString();
+    EXPECT_TRUE(janela->tmr_completa_email.isActive());
+    EXPECT_FALSE(dm->conectado());
 }
