@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-dejavu-core locales
   python3-pyftpdlib
+  iproute2
   qt6-translations-l10n
 )
 

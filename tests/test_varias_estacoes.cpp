@@ -1663,14 +1663,14 @@ INSTANTIATE_TEST_SUITE_P(VariasEstacoes, ServidorQueNuncaAceita,
 
 // The server is named by a host name: the name server never answers (down,
 // or its answers dropped on the way), or the name is one letter long, with
-// no port, and the server never takes the connection. tests/dns_mudo.sh runs
-// this test with /etc/resolv.conf naming ZIRMO_DNS_MUDO, a loopback address
-// whose port 53 the test holds without ever answering, and /etc/hosts naming
-// "z" as the next address, where the test holds the server's usual port
-// without ever taking a connection.
+// no port, and the server never takes the connection. tests/rede_propria.sh
+// runs this test in a network of its own, with /etc/resolv.conf naming
+// ZIRMO_DNS_MUDO, a loopback address whose port 53 the test holds without
+// ever answering, and /etc/hosts naming "z" as the next address, where the
+// test holds the server's usual port without ever taking a connection.
 TEST_F(VariasEstacoes, AServerNamedByAHostIsGivenUpWithinTheBound) {
     const QString dns = qEnvironmentVariable("ZIRMO_DNS_MUDO");
-    if (dns.isEmpty()) GTEST_SKIP() << "needs a name server of its own: run through tests/dns_mudo.sh, as root";
+    if (dns.isEmpty()) GTEST_SKIP() << "needs a name server of its own: run through tests/rede_propria.sh, as root";
     const auto endereco = [](const QString& ip, int porta) {
         sockaddr_in a{};
         a.sin_family = AF_INET;
