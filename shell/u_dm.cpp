@@ -6,6 +6,7 @@
 #include <QSqlRecord>
 #include <cmath>
 
+#include "shell/u_conexao_servidor.h"
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
 #include "shell/u_transacoes.h"
@@ -20,9 +21,7 @@ QString id_unidade_estacao_ini;
 namespace {
 const char* const URL_WS_PADRAO = "https://www.zirmo.com.br/ws/";
 
-QString texto_erro(const QSqlError& e) {
-    QString t = e.databaseText().trimmed();
-    if (t.isEmpty()) t = e.text().trimmed();
+QString texto_erro(QString t) {
     if (t.isEmpty()) t = QStringLiteral("Erro desconhecido no banco de dados");
     // A row another station holds: say so before the engine's own words.
     if (eh_conflito_bloqueio(t)) t = QString::fromUtf8(MSG_REGISTRO_EM_USO) + u' ' + t;
@@ -30,6 +29,11 @@ QString texto_erro(const QSqlError& e) {
     // before the engine's own words, which the clerk may not read.
     else if (const QString frase = frase_falha_servidor(t); !frase.isEmpty()) t = frase + u' ' + t;
     return t;
+}
+
+QString texto_erro(const QSqlError& e) {
+    const QString t = e.databaseText().trimmed();
+    return texto_erro(t.isEmpty() ? e.text().trimmed() : t);
 }
 }  // namespace
 
@@ -370,8 +374,12 @@ Tdm::~Tdm() {
 
 void Tdm::configura_conexao(const QString& host, const QString& caminho, const QString& senha) {
     desconectaire();
-    // No host: the embedded engine opens the file itself.
-    conn_.setHostName(host);
+    // The address found for another server is of no use to this one.
+    if (host != host_db_) endereco_servidor_.reset();
+    host_db_ = host;
+    // No host: the embedded engine opens the file itself. A server's address
+    // is set at each attach.
+    conn_.setHostName(QString());
     conn_.setDatabaseName(caminho);
     conn_.setPassword(senha);
 }
@@ -416,10 +424,24 @@ void Tdm::conectaire() {
     if (encerrando_) throw ErroBanco("Programa encerrando");
     if (conn_.isOpen()) return;
     if (conn_.databaseName().isEmpty()) throw ErroBanco("Banco de dados não configurado");
+    // A server: the client library would wait on the system's TCP connect,
+    // over two minutes for an address that drops the attempt, and would try
+    // a name's addresses one after the other. The attach goes instead to the
+    // address just found to take the connection (its own connect is then
+    // answered at once), and the next attach tries that address first.
+    std::optional<EnderecoTcp> endereco;
+    if (!host_db_.isEmpty()) {
+        QString erro;
+        endereco = endereco_que_aceita(host_db_, endereco_servidor_, erro);
+        endereco_servidor_.reset();
+        if (!endereco) throw ErroBanco(texto_erro(erro).toStdString());
+        conn_.setHostName(host_conexao(*endereco));
+    }
     if (!conn_.open()) {
         const QString e = texto_erro(conn_.lastError());
         throw ErroBanco(e.toStdString());
     }
+    endereco_servidor_ = endereco;
 }
 
 void Tdm::desconectaire() {

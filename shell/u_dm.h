@@ -18,6 +18,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/u_sonda.h"
+
 class Tdm;
 
 // Raised by a query when the database refuses a statement or cannot be
@@ -162,6 +164,10 @@ private:
 
     QString nome_conexao_;
     QSqlDatabase conn_;
+    // The server as the settings name it (empty: the embedded engine), and
+    // the address of it that the last attach went through.
+    QString host_db_;
+    std::optional<EnderecoTcp> endereco_servidor_;
     bool em_transacao_ = false;
     bool encerrando_ = false;
 };

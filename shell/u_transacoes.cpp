@@ -20,24 +20,11 @@
 #include "shell/u_transacoes.h"
 
 #include <cctype>
-#include <cerrno>
-#include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <netdb.h>
-#include <string>
-#include <system_error>
-#include <thread>
 #include <cstdarg>
 #include <cstring>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <ibase.h>
-#include <optional>
-#include <poll.h>
 #include <string_view>
-#include <sys/socket.h>
 #include <vector>
 
 namespace {
@@ -102,41 +89,17 @@ extern "C" ISC_STATUS ISC_EXPORT_VARARG isc_start_transaction(ISC_STATUS* status
 // (exported the same way), adds the time-out to the block when the caller set
 // none, and hands the call to the client library's own function.
 //
-// That time-out starts once the server has taken the connection. Before, the
-// client library waits for the system's TCP connect, which a server machine
-// that is off behind a router, or a firewall that drops the attempt, never
-// answers: over two minutes (the system's SYN retries). Neither the
-// parameter block nor the client's settings file bound that wait, so the
-// program bounds it itself: while the client library opens a connection for
-// the program, the TCP connect it makes on that thread (through the process's
-// `connect`, which the executable exports as well) is made without blocking
-// and given up after SEGUNDOS_ESPERA_ACEITE seconds, failing the way a
-// server out of reach fails. A server that takes the connection goes on at
-// once, so nothing that answers is slowed.
+// That time-out starts once the server has taken the connection; the data
+// module has already found, within its own bound, the address of the server
+// that takes it (shell/u_conexao_servidor.h), and attaches to that address.
 //
 // Only an attach the program asks for, on a name that carries a server, gets
-// either bound: the embedded engine opens its files (empty HostDB) and the
+// the time-out: the embedded engine opens its files (empty HostDB) and the
 // engine's own modules open whatever they open exactly as they asked.
 namespace {
 
 using fn_attach = ISC_STATUS(ISC_EXPORT*)(ISC_STATUS*, short, const ISC_SCHAR*, isc_db_handle*, short,
                                           const ISC_SCHAR*);
-using fn_connect = int (*)(int, const sockaddr*, socklen_t);
-using relogio = std::chrono::steady_clock;
-
-// While the client library opens a connection for the program on this
-// thread: when its TCP connect must have been taken.
-thread_local std::optional<relogio::time_point> prazo_aceite;
-
-struct PrazoAceite {
-    explicit PrazoAceite(int segundos) : anterior(prazo_aceite) {
-        prazo_aceite = relogio::now() + std::chrono::seconds(segundos);
-    }
-    ~PrazoAceite() { prazo_aceite = anterior; }
-    PrazoAceite(const PrazoAceite&) = delete;
-    PrazoAceite& operator=(const PrazoAceite&) = delete;
-    std::optional<relogio::time_point> anterior;
-};
 
 // Whether a connection string names a server: "host:path",
 // "host/port:path", "[ipv6]:path" or "inet://host[:port]/path" (also inet4
@@ -183,23 +146,6 @@ std::vector<ISC_SCHAR> com_espera_conexao(short tamanho, const ISC_SCHAR* bloco)
     return r;
 }
 
-// Waits for a connect under way on `fd` until `prazo`: 0 when the server took
-// it, otherwise the error the connect ends with (ETIMEDOUT past `prazo`).
-int espera_aceite(int fd, relogio::time_point prazo) {
-    for (;;) {
-        const auto falta = std::chrono::ceil<std::chrono::milliseconds>(prazo - relogio::now()).count();
-        pollfd p{fd, POLLOUT, 0};
-        const int r = ::poll(&p, 1, falta > 0 ? static_cast<int>(falta) : 0);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return errno;
-        if (r == 0) return ETIMEDOUT;
-        int erro = 0;
-        socklen_t n = sizeof erro;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &erro, &n) != 0) return errno;
-        return erro;
-    }
-}
-
 }  // namespace
 
 extern "C" ISC_STATUS ISC_EXPORT isc_attach_database(ISC_STATUS* status, short tamanho_nome, const ISC_SCHAR* nome,
@@ -218,109 +164,8 @@ extern "C" ISC_STATUS ISC_EXPORT isc_attach_database(ISC_STATUS* status, short t
     if (chamada_do_firebird(__builtin_return_address(0)) || !nome_com_servidor(tamanho_nome, nome))
         return original(status, tamanho_nome, nome, banco, tamanho_bloco, bloco);
     const std::vector<ISC_SCHAR> parametros = com_espera_conexao(tamanho_bloco, bloco);
-    const PrazoAceite prazo(SEGUNDOS_ESPERA_ACEITE);
     if (parametros.size() > 32767) return original(status, tamanho_nome, nome, banco, tamanho_bloco, bloco);
     return original(status, tamanho_nome, nome, banco, static_cast<short>(parametros.size()), parametros.data());
-}
-
-// The name look-up the client library makes before its connect counts
-// against the same deadline: a name server that never answers would
-// otherwise hold the attach for its own time-outs (seconds per server and
-// per search domain). The look-up runs on a thread of its own; past the
-// deadline the attach goes on without it, failing as for a name that cannot
-// be found now, and the look-up frees its own result when it ends.
-namespace {
-
-using fn_getaddrinfo = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
-
-struct busca_nome {
-    std::mutex m;
-    std::condition_variable cv;
-    bool feita = false;
-    bool abandonada = false;
-    int resultado = EAI_AGAIN;
-    int erro = 0;
-    addrinfo* lista = nullptr;
-};
-
-}  // namespace
-
-extern "C" int getaddrinfo(const char* no, const char* servico, const addrinfo* dicas, addrinfo** lista) {
-    static const auto original = reinterpret_cast<fn_getaddrinfo>(dlsym(RTLD_NEXT, "getaddrinfo"));
-    if (!original) {
-        errno = ENOSYS;
-        return EAI_SYSTEM;
-    }
-    if (!prazo_aceite || !lista) return original(no, servico, dicas, lista);
-    const relogio::time_point prazo = *prazo_aceite;
-    auto busca = std::make_shared<busca_nome>();
-    std::optional<std::string> nome, porta;
-    if (no) nome = no;
-    if (servico) porta = servico;
-    // Only these four members of the hints are the caller's to set.
-    std::optional<addrinfo> filtro;
-    if (dicas) {
-        addrinfo f{};
-        f.ai_flags = dicas->ai_flags;
-        f.ai_family = dicas->ai_family;
-        f.ai_socktype = dicas->ai_socktype;
-        f.ai_protocol = dicas->ai_protocol;
-        filtro = f;
-    }
-    try {
-        std::thread([busca, nome, porta, filtro] {
-            addrinfo* r = nullptr;
-            const int e = original(nome ? nome->c_str() : nullptr, porta ? porta->c_str() : nullptr,
-                                   filtro ? &*filtro : nullptr, &r);
-            const int erro = errno;
-            std::lock_guard<std::mutex> l(busca->m);
-            if (busca->abandonada) {
-                if (e == 0 && r) freeaddrinfo(r);
-                return;
-            }
-            busca->resultado = e;
-            busca->erro = erro;
-            busca->lista = r;
-            busca->feita = true;
-            busca->cv.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        return original(no, servico, dicas, lista);
-    }
-    std::unique_lock<std::mutex> l(busca->m);
-    if (!busca->cv.wait_until(l, prazo, [&busca] { return busca->feita; })) {
-        busca->abandonada = true;
-        return EAI_AGAIN;
-    }
-    *lista = busca->lista;
-    if (busca->resultado == EAI_SYSTEM) errno = busca->erro;
-    return busca->resultado;
-}
-
-// Every TCP connect of the process passes here; all but the one the client
-// library makes while it opens a connection for the program go on untouched.
-extern "C" int connect(int fd, const sockaddr* endereco, socklen_t tamanho) {
-    static const auto original = reinterpret_cast<fn_connect>(dlsym(RTLD_NEXT, "connect"));
-    if (!original) {
-        errno = ENOSYS;
-        return -1;
-    }
-    if (!prazo_aceite || !endereco || (endereco->sa_family != AF_INET && endereco->sa_family != AF_INET6))
-        return original(fd, endereco, tamanho);
-    // A socket its owner already made non-blocking waits in its owner's way.
-    const int modo = ::fcntl(fd, F_GETFL);
-    if (modo < 0 || (modo & O_NONBLOCK) || ::fcntl(fd, F_SETFL, modo | O_NONBLOCK) != 0)
-        return original(fd, endereco, tamanho);
-    int r = original(fd, endereco, tamanho);
-    int erro = r == 0 ? 0 : errno;
-    if (r != 0 && (erro == EINPROGRESS || erro == EINTR)) {
-        erro = espera_aceite(fd, *prazo_aceite);
-        r = erro == 0 ? 0 : -1;
-    }
-    // The client library reads and writes the socket blocking, as it made it.
-    ::fcntl(fd, F_SETFL, modo);
-    if (r != 0) errno = erro;
-    return r;
 }
 
 QString frase_falha_servidor(const QString& texto_banco) {

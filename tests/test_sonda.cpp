@@ -7,11 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QString>
+
 #include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/u_sonda.h"
+#include "shell/u_conexao_servidor.h"
 #include "shell/u_dm.h"
 #include "shell/u_funcoes.h"
 #include "support/ambiente.h"
@@ -98,6 +104,109 @@ TEST(Sonda, VerificaConexaoWebUsaOHostDoServico) {
     }
     dm = anterior;
     EXPECT_EQ(espera_threads_terminarem(), 0);
+}
+
+// Ports on 127.0.0.1 as a server's addresses would behave.
+enum class Porta { aceita, recusa, descarta };
+
+struct Portas {
+    OuvinteLoopback aceita{OuvinteLoopback::Modo::fecha};
+    OuvinteLoopback descarta{OuvinteLoopback::Modo::lotado};
+    const int recusa = porta_fechada();
+    int de(Porta p) const {
+        return p == Porta::aceita ? aceita.porta() : p == Porta::recusa ? recusa : descarta.porta();
+    }
+};
+
+EnderecoTcp endereco_local(int porta) {
+    std::string erro;
+    const std::vector<EnderecoTcp> r = enderecos_tcp("127.0.0.1", std::to_string(porta),
+                                                     std::chrono::steady_clock::now() + std::chrono::seconds(5), erro);
+    EXPECT_EQ(r.size(), 1u) << erro;
+    return r.empty() ? EnderecoTcp{} : r[0];
+}
+
+TEST(Sonda, TheFirstAddressToTakeTheConnectionWinsAndOneThatDropsCostsTheNextOnlyTheInterval) {
+    Portas portas;
+    ASSERT_GT(portas.aceita.porta(), 0);
+    ASSERT_GT(portas.descarta.porta(), 0);
+    const struct {
+        const char* nome;
+        std::vector<Porta> enderecos;
+        int vencedor;              // index into enderecos; -1: none
+        const char* erro;          // the system's words when none
+        int prazo_ms;
+    } casos[] = {
+        {"the first drops, the second takes it", {Porta::descarta, Porta::aceita}, 1, "", 10000},
+        {"the first refuses, the second takes it", {Porta::recusa, Porta::aceita}, 1, "", 10000},
+        {"the first takes it, the second drops", {Porta::aceita, Porta::descarta}, 0, "", 10000},
+        {"two that drop, past the bound", {Porta::descarta, Porta::descarta}, -1, "Connection timed out", 1500},
+        {"two that refuse", {Porta::recusa, Porta::recusa}, -1, "Connection refused", 10000},
+        {"a refusal and a drop, past the bound", {Porta::recusa, Porta::descarta}, -1, "Connection timed out", 1500},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::vector<EnderecoTcp> enderecos;
+        for (Porta p : c.enderecos) enderecos.push_back(endereco_local(portas.de(p)));
+        std::string erro;
+        QElapsedTimer relogio;
+        relogio.start();
+        const std::optional<EnderecoTcp> r = primeiro_que_aceita(
+            enderecos, std::chrono::steady_clock::now() + std::chrono::milliseconds(c.prazo_ms), erro);
+        const qint64 ms = relogio.elapsed();
+        if (c.vencedor < 0) {
+            EXPECT_FALSE(r.has_value());
+            EXPECT_EQ(erro, c.erro);
+            // Dropped attempts are waited for until the bound, not past it.
+            if (std::string(c.erro) == "Connection timed out") {
+                EXPECT_GE(ms, c.prazo_ms - 50);
+                EXPECT_LT(ms, c.prazo_ms + 2000);
+            } else {
+                EXPECT_LT(ms, 2000);
+            }
+            continue;
+        }
+        ASSERT_TRUE(r.has_value()) << erro;
+        EXPECT_EQ(r->porta, portas.de(c.enderecos[static_cast<size_t>(c.vencedor)]));
+        EXPECT_EQ(r->ip, "127.0.0.1");
+        // An address that drops holds the next one back by the interval
+        // alone, far from the bound.
+        EXPECT_LT(ms, INTERVALO_TENTATIVAS_MS + 2000);
+    }
+}
+
+TEST(Sonda, TheServersAddressIsFoundFromHostDbAndTheRememberedOneIsTriedFirst) {
+    Portas portas;
+    ASSERT_GT(portas.aceita.porta(), 0);
+    const QString aceita = QString::number(portas.aceita.porta());
+    const QString recusa = QString::number(portas.recusa);
+    const std::optional<EnderecoTcp> nenhum;
+    const std::optional<EnderecoTcp> lembrado_que_recusa = endereco_local(portas.recusa);
+    const std::optional<EnderecoTcp> lembrado_que_aceita = endereco_local(portas.aceita.porta());
+    const struct {
+        const char* nome;
+        QString host_db;
+        const std::optional<EnderecoTcp>& lembrado;
+        QString host;  // of the connection string; empty: none
+        QString erro;
+    } casos[] = {
+        {"an address and port", "127.0.0.1/" + aceita, nenhum, "127.0.0.1/" + aceita, ""},
+        {"a name whose other address refuses", "localhost/" + aceita, nenhum, "127.0.0.1/" + aceita, ""},
+        {"a remembered address that takes it, before the name's", "127.0.0.1/" + recusa, lembrado_que_aceita,
+         "127.0.0.1/" + aceita, ""},
+        {"a remembered address that refuses now", "localhost/" + aceita, lembrado_que_recusa,
+         "127.0.0.1/" + aceita, ""},
+        {"nobody listening", "127.0.0.1/" + recusa, nenhum, "",
+         "Unable to complete network request to host \"127.0.0.1\". - Failed to establish a connection. - "
+         "Connection refused"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QString erro;
+        const std::optional<EnderecoTcp> r = endereco_que_aceita(c.host_db, c.lembrado, erro);
+        EXPECT_EQ(r ? host_conexao(*r) : QString(), c.host);
+        EXPECT_EQ(erro, c.erro);
+    }
 }
 
 }  // namespace

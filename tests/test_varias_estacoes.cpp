@@ -1729,6 +1729,64 @@ TEST_F(VariasEstacoes, AServerNamedByAHostIsGivenUpWithinTheBound) {
     ::close(mudo);
 }
 
+// The server is named by a host name of two addresses, the first of which
+// drops every attempt: "::1", where the server does not listen and a filter
+// drops what comes (here a queue the test fills and never takes), then
+// 127.0.0.1, where the server listens. tests/rede_propria.sh gives the name
+// ZIRMO_HOST_DOIS_ENDERECOS in a network of the test's own.
+TEST_F(VariasEstacoes, ANameWhoseFirstAddressDropsTheAttemptReachesTheServerAtTheNextAndStaysThere) {
+    const QString nome = qEnvironmentVariable("ZIRMO_HOST_DOIS_ENDERECOS");
+    if (nome.isEmpty()) GTEST_SKIP() << "needs a name of two addresses: run through tests/rede_propria.sh, as root";
+    ASSERT_TRUE(servidor_firebird().proprio);
+    const int porta = servidor_firebird().host.section('/', 1).toInt();
+    ASSERT_GT(porta, 0);
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_port = htons(static_cast<uint16_t>(porta));
+    a.sin6_addr = in6addr_loopback;
+    const int lotado = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int propria = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(lotado, 0);
+    if (::bind(lotado, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        const int erro = errno;
+        ::close(lotado);
+        ::close(propria);
+        GTEST_SKIP() << "no IPv6 loopback here: " << std::strerror(erro);
+    }
+    ASSERT_EQ(::listen(lotado, 0), 0);
+    ASSERT_EQ(::connect(propria, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const long long descartadas = tentativas_descartadas();
+    ASSERT_GE(descartadas, 0);
+
+    // The start-up test of the connection, on the settings as installed.
+    ini_local_ = escreve_ini("Caixa1", 3);
+    define_caminho_ini(ini_local_);
+    grava_ini("Database", "HostDB", QStringLiteral("%1/%2").arg(nome).arg(porta));
+    estado_app = 0;
+    mensagens::limpa_registros();
+    dm = new Tdm();
+    QElapsedTimer relogio;
+    relogio.start();
+    ASSERT_TRUE(dm->DataModuleCreate()) << mensagens::textos().join('|').toStdString();
+    const qint64 ms_partida = relogio.elapsed();
+    const long long descartadas_partida = tentativas_descartadas();
+    // The name's first address was tried, and its attempt dropped.
+    EXPECT_GT(descartadas_partida, descartadas);
+    ASSERT_LT(ms_partida, SEGUNDOS_ESPERA_ACEITE * 1000 / 2) << "the start-up waited out the address that drops";
+
+    // Every later attach (the seed, each key of the e-mail's completion,
+    // the sign-in) goes straight to the address that answered.
+    semeia();
+    relogio.restart();
+    digita_credenciais();
+    tecla(janela->ed_DS_SENHA, Qt::Key_Return);
+    EXPECT_EQ(estado_app, 2) << janela->lbl_msg->text().toStdString();
+    EXPECT_LT(relogio.elapsed(), SEGUNDOS_ESPERA_ACEITE * 1000) << "the sign-in waited on the address that drops";
+    EXPECT_EQ(tentativas_descartadas(), descartadas_partida) << "a later attach tried the address that drops again";
+    ::close(propria);
+    ::close(lotado);
+}
+
 TEST_F(VariasEstacoes, AServerLostOrOutOfReachIsNamedInPortugueseBeforeTheEnginesWords) {
     estacao_local("Caixa1", 3);
     semeia();

@@ -5,6 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
 namespace {
 
 sockaddr_in loopback() {
@@ -28,6 +32,20 @@ int porta_fechada() {
         porta = ntohs(a.sin_port);
     ::close(s);  // nobody listens there now
     return porta;
+}
+
+long long tentativas_descartadas() {
+    // Pairs of lines: "TcpExt: name name ...", then "TcpExt: value value ...".
+    std::ifstream f("/proc/net/netstat");
+    std::string nomes, valores;
+    while (std::getline(f, nomes) && std::getline(f, valores)) {
+        if (nomes.rfind("TcpExt:", 0) != 0) continue;
+        std::istringstream n(nomes), v(valores);
+        std::string nome, valor;
+        while (n >> nome && v >> valor)
+            if (nome == "ListenOverflows") return std::stoll(valor);
+    }
+    return -1;
 }
 
 QByteArray url_ws_loopback(int porta) { return "https://127.0.0.1:" + QByteArray::number(porta) + "/ws/"; }

@@ -12,6 +12,11 @@
 // connection to it is refused at once.
 int porta_fechada();
 
+// Connection attempts the system dropped so far because a listener's queue
+// was full (the kernel's ListenOverflows, counted per network namespace); -1
+// when it cannot be read.
+long long tentativas_descartadas();
+
 // The web service's address at a loopback port: "https://127.0.0.1:PORT/ws/".
 QByteArray url_ws_loopback(int porta);
 
