@@ -349,61 +349,65 @@ void grava_finalizacao(int id_pedven, const std::vector<dadosReceb>& recebtos, i
     if (!ok)
         throw ErroBanco(QStringLiteral("'%1' não é um número inteiro válido").arg(texto_id).toStdString());
 
-    dm->conectaire();
-    // Receipts, change, their stamps and the order's finish stand or fall
-    // together: a finished order always has its complete receipts, and an
-    // open one has none.
-    TTransacao tr(dm);
-    TConsulta& q = dm->MySQL2;
-    QStringList ids;
-    for (const dadosReceb& r : recebtos) {
-        if (r.id_formapagto < 1 || r.vl_pagto <= 0) continue;
+    // Run once more when it met a row another station was writing: the
+    // version check then tells a change committed there, and a row still
+    // held fails at once.
+    dm->com_conflito_conferido([&] {
+        // Receipts, change, their stamps and the order's finish stand or fall
+        // together: a finished order always has its complete receipts, and an
+        // open one has none.
+        TTransacao tr(dm);
+        TConsulta& q = dm->MySQL2;
+        QStringList ids;
+        for (const dadosReceb& r : recebtos) {
+            if (r.id_formapagto < 1 || r.vl_pagto <= 0) continue;
+            q.Close();
+            q.SQL("INSERT INTO PEDVEN_RECEBTO (ID_PEDVEN_L, TP_TRANSACAO, ID_FORMAPAGTO, VL_PAGTO) VALUES (:IDPVL, 0, :IDFP, :VL) RETURNING (ID_PEDVEN_RECEBTO_L);");
+            q.bind_int("IDPVL", id_pedven);
+            q.bind_int("IDFP", r.id_formapagto);
+            q.bind_centavos("VL", r.vl_pagto);
+            q.Open();
+            ids << QString::number(q.campo_int("ID_PEDVEN_RECEBTO_L"));
+        }
+        if (vl_troco != 0) {
+            q.Close();
+            q.SQL("INSERT INTO PEDVEN_RECEBTO (ID_PEDVEN_L, TP_TRANSACAO, ID_FORMAPAGTO, VL_PAGTO) VALUES (:IDPVL, 1, :IDFP, :VL) RETURNING (ID_PEDVEN_RECEBTO_L);");
+            q.bind_int("IDPVL", id_pedven);
+            q.bind_int("IDFP", 1);
+            q.bind_centavos("VL", -vl_troco);
+            q.Open();
+            ids << QString::number(q.campo_int("ID_PEDVEN_RECEBTO_L"));
+        }
         q.Close();
-        q.SQL("INSERT INTO PEDVEN_RECEBTO (ID_PEDVEN_L, TP_TRANSACAO, ID_FORMAPAGTO, VL_PAGTO) VALUES (:IDPVL, 0, :IDFP, :VL) RETURNING (ID_PEDVEN_RECEBTO_L);");
-        q.bind_int("IDPVL", id_pedven);
-        q.bind_int("IDFP", r.id_formapagto);
-        q.bind_centavos("VL", r.vl_pagto);
-        q.Open();
-        ids << QString::number(q.campo_int("ID_PEDVEN_RECEBTO_L"));
-    }
-    if (vl_troco != 0) {
+        if (lida) {
+            // Another station may have stored, finished or cancelled the order
+            // while the payments were typed: then its version stands and these
+            // receipts go with the rollback. The version is compared as the
+            // database's text of it, at the column's own precision.
+            q.SQL("UPDATE PEDVEN SET DT_FINALIZACAO = CURRENT_TIMESTAMP, OP_STATUS_ATEND = 3, OP_CHANGED_L = 1, DT_UPDATE = CURRENT_TIMESTAMP WHERE ID_PEDVEN_L = :IDPVL AND OP_STATUS = :STL AND OP_STATUS_ATEND = :STAL AND CAST(DT_UPDATE AS VARCHAR(32)) IS NOT DISTINCT FROM :DTUPDL RETURNING ID_PEDVEN_L;");
+            q.bind_int("IDPVL", id_pedven);
+            q.bind_int("STL", lida->op_status);
+            q.bind_int("STAL", lida->op_status_atend);
+            q.bind_texto_ou_null("DTUPDL", lida->dt_update);
+            q.Open();
+            // No row updated comes back as one row of NULLs.
+            if (q.eof() || q.campo_nulo("ID_PEDVEN_L")) throw ErroBanco(MSG_VENDA_ALTERADA);
+        } else {
+            q.SQL("UPDATE PEDVEN SET DT_FINALIZACAO = CURRENT_TIMESTAMP, OP_STATUS_ATEND = 3, OP_CHANGED_L = 1, DT_UPDATE = CURRENT_TIMESTAMP WHERE ID_PEDVEN_L = :IDPVL;");
+            q.bind_int("IDPVL", id_pedven);
+            q.ExecSQL();
+        }
+        if (!ids.isEmpty()) {
+            q.Close();
+            // The list holds only ids the database just returned.
+            q.SQL("UPDATE PEDVEN_RECEBTO SET ID_UNIDADE_DATABASE = :IDUDB, ID_PEDVEN_RECEBTO_LPK = ID_PEDVEN_RECEBTO_L WHERE ID_PEDVEN_RECEBTO_L IN (" +
+                  ids.join(u',') + ");");
+            q.bind_int("IDUDB", id_unidade_database);
+            q.ExecSQL();
+        }
         q.Close();
-        q.SQL("INSERT INTO PEDVEN_RECEBTO (ID_PEDVEN_L, TP_TRANSACAO, ID_FORMAPAGTO, VL_PAGTO) VALUES (:IDPVL, 1, :IDFP, :VL) RETURNING (ID_PEDVEN_RECEBTO_L);");
-        q.bind_int("IDPVL", id_pedven);
-        q.bind_int("IDFP", 1);
-        q.bind_centavos("VL", -vl_troco);
-        q.Open();
-        ids << QString::number(q.campo_int("ID_PEDVEN_RECEBTO_L"));
-    }
-    q.Close();
-    if (lida) {
-        // Another station may have stored, finished or cancelled the order
-        // while the payments were typed: then its version stands and these
-        // receipts go with the rollback. The version is compared as the
-        // database's text of it, at the column's own precision.
-        q.SQL("UPDATE PEDVEN SET DT_FINALIZACAO = CURRENT_TIMESTAMP, OP_STATUS_ATEND = 3, OP_CHANGED_L = 1, DT_UPDATE = CURRENT_TIMESTAMP WHERE ID_PEDVEN_L = :IDPVL AND OP_STATUS = :STL AND OP_STATUS_ATEND = :STAL AND CAST(DT_UPDATE AS VARCHAR(32)) IS NOT DISTINCT FROM :DTUPDL RETURNING ID_PEDVEN_L;");
-        q.bind_int("IDPVL", id_pedven);
-        q.bind_int("STL", lida->op_status);
-        q.bind_int("STAL", lida->op_status_atend);
-        q.bind_texto_ou_null("DTUPDL", lida->dt_update);
-        q.Open();
-        // No row updated comes back as one row of NULLs.
-        if (q.eof() || q.campo_nulo("ID_PEDVEN_L")) throw ErroBanco(MSG_VENDA_ALTERADA);
-    } else {
-        q.SQL("UPDATE PEDVEN SET DT_FINALIZACAO = CURRENT_TIMESTAMP, OP_STATUS_ATEND = 3, OP_CHANGED_L = 1, DT_UPDATE = CURRENT_TIMESTAMP WHERE ID_PEDVEN_L = :IDPVL;");
-        q.bind_int("IDPVL", id_pedven);
-        q.ExecSQL();
-    }
-    if (!ids.isEmpty()) {
-        q.Close();
-        // The list holds only ids the database just returned.
-        q.SQL("UPDATE PEDVEN_RECEBTO SET ID_UNIDADE_DATABASE = :IDUDB, ID_PEDVEN_RECEBTO_LPK = ID_PEDVEN_RECEBTO_L WHERE ID_PEDVEN_RECEBTO_L IN (" +
-              ids.join(u',') + ");");
-        q.bind_int("IDUDB", id_unidade_database);
-        q.ExecSQL();
-    }
-    q.Close();
-    tr.commit();
+        tr.commit();
+    });
 }
 
 // ---------------------------------------------------------------------------

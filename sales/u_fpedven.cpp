@@ -1236,114 +1236,123 @@ bool TfPedVen::gravou_venda() {
         // The header, its _LPK copy, the items and the deletions stand or
         // fall together: a store that fails half-way leaves no orphan order
         // for the next store to duplicate, and no item whose id the window
-        // would believe stored.
-        TTransacao transacao(dm);
+        // would believe stored. When the store met a row another station was
+        // writing, it runs once more from the window's ids: the version check
+        // then tells a change committed there, and a row still held fails at
+        // once.
         versao_pedven gravada;
-        if (pv_id_pedven == 0) {
-            dm->MySQL2.SQL(
-                "INSERT INTO PEDVEN (ID_UNIDADE_DATABASE, TP_FRETE, DT_PEDVEN, HR_PEDVEN, DTHR_PEDVEN, ID_CLIFOR, "
-                "DS_FORMA_PAGTO_PREV, OP_TROCO, VL_TROCO_PARA, OP_STATUS_ATEND, DS_OBSERVACOES, OP_CHANGED_L, DT_ADD, "
-                "DT_UPDATE) VALUES (:IDUD, :TPFRT, :DTPV, :HRPV, :DTHRPV, :IDCLI, :DSFP, :OPTRC, :VLTRC, 1, :DSOBS, 1, "
-                "CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) RETURNING (ID_PEDVEN_L);");
-            dm->MySQL2.bind_int("IDUD", idud);
-            dm->MySQL2.bind_int("TPFRT", tp_frete);
-            dm->MySQL2.bind_data("DTPV", dthr_pedven.date());
-            dm->MySQL2.bind_hora("HRPV", dthr_pedven.time());
-            dm->MySQL2.bind_datahora("DTHRPV", dthr_pedven);
-            dm->MySQL2.bind_int("IDCLI", pv_id_clifor);
-            dm->MySQL2.bind_texto_ou_null("DSFP", forma);
-            dm->MySQL2.bind_int("OPTRC", op_troco);
-            dm->MySQL2.bind_centavos("VLTRC", pv_vl_troco_para);
-            dm->MySQL2.bind_texto_ou_null("DSOBS", observacoes);
-            dm->MySQL2.Open();
-            if (dm->MySQL2.eof()) throw ErroBanco("O pedido não recebeu número");
-            const int novo_id = dm->MySQL2.campo_int("ID_PEDVEN_L");
-            dm->MySQL2.Close();
+        dm->com_conflito_conferido([&] {
+            pv_id_pedven = id_pedven_antes;
+            for (size_t i = 0; i < ar_itens.size() && i < ids_antes.size(); ++i)
+                ar_itens[i].id_pedven_prodserv_l = ids_antes[i];
+            TTransacao transacao(dm);
+            if (pv_id_pedven == 0) {
+                dm->MySQL2.SQL(
+                    "INSERT INTO PEDVEN (ID_UNIDADE_DATABASE, TP_FRETE, DT_PEDVEN, HR_PEDVEN, DTHR_PEDVEN, "
+                    "ID_CLIFOR, DS_FORMA_PAGTO_PREV, OP_TROCO, VL_TROCO_PARA, OP_STATUS_ATEND, DS_OBSERVACOES, "
+                    "OP_CHANGED_L, DT_ADD, DT_UPDATE) VALUES (:IDUD, :TPFRT, :DTPV, :HRPV, :DTHRPV, :IDCLI, :DSFP, "
+                    ":OPTRC, :VLTRC, 1, :DSOBS, 1, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) RETURNING (ID_PEDVEN_L);");
+                dm->MySQL2.bind_int("IDUD", idud);
+                dm->MySQL2.bind_int("TPFRT", tp_frete);
+                dm->MySQL2.bind_data("DTPV", dthr_pedven.date());
+                dm->MySQL2.bind_hora("HRPV", dthr_pedven.time());
+                dm->MySQL2.bind_datahora("DTHRPV", dthr_pedven);
+                dm->MySQL2.bind_int("IDCLI", pv_id_clifor);
+                dm->MySQL2.bind_texto_ou_null("DSFP", forma);
+                dm->MySQL2.bind_int("OPTRC", op_troco);
+                dm->MySQL2.bind_centavos("VLTRC", pv_vl_troco_para);
+                dm->MySQL2.bind_texto_ou_null("DSOBS", observacoes);
+                dm->MySQL2.Open();
+                if (dm->MySQL2.eof()) throw ErroBanco("O pedido não recebeu número");
+                const int novo_id = dm->MySQL2.campo_int("ID_PEDVEN_L");
+                dm->MySQL2.Close();
 
-            dm->MySQL2.SQL("UPDATE PEDVEN SET ID_PEDVEN_LPK = :IDNPV WHERE ID_PEDVEN_L = :IDNPV RETURNING "
-                           "CAST(DT_UPDATE AS VARCHAR(32)) AS DT_UPDATE_TXT, OP_STATUS, OP_STATUS_ATEND;");
-            dm->MySQL2.bind_int("IDNPV", novo_id);
-            dm->MySQL2.Open();
-            if (dm->MySQL2.eof()) throw ErroBanco("O pedido não recebeu número");
-            gravada = {dm->MySQL2.campo_texto("DT_UPDATE_TXT"), dm->MySQL2.campo_int("OP_STATUS"),
-                       dm->MySQL2.campo_int("OP_STATUS_ATEND")};
-            dm->MySQL2.Close();
-            pv_id_pedven = novo_id;
-        } else {
-            dm->MySQL2.SQL(
-                "UPDATE PEDVEN SET TP_FRETE = :TPFRT, ID_CLIFOR = :IDCLI, DS_FORMA_PAGTO_PREV = :DSFP, OP_TROCO = "
-                ":OPTRC, VL_TROCO_PARA = :VLTRC, DS_OBSERVACOES = :DSOBS, DT_UPDATE = CURRENT_TIMESTAMP, "
-                "OP_CHANGED_L = 1 WHERE ID_PEDVEN_L = :IDPVL AND OP_STATUS = :STL AND OP_STATUS_ATEND = :STAL AND "
-                "CAST(DT_UPDATE AS VARCHAR(32)) IS NOT DISTINCT FROM :DTUPDL RETURNING CAST(DT_UPDATE AS "
-                "VARCHAR(32)) AS DT_UPDATE_TXT;");
-            dm->MySQL2.bind_int("TPFRT", tp_frete);
-            dm->MySQL2.bind_int("IDCLI", pv_id_clifor);
-            dm->MySQL2.bind_texto_ou_null("DSFP", forma);
-            dm->MySQL2.bind_int("OPTRC", op_troco);
-            dm->MySQL2.bind_centavos("VLTRC", pv_vl_troco_para);
-            dm->MySQL2.bind_texto_ou_null("DSOBS", observacoes);
-            dm->MySQL2.bind_int("IDPVL", pv_id_pedven);
-            // Only the version and status this window read: another
-            // station's store, finish or cancel since then wins, and nothing
-            // of this one is written over it. The version is compared as the
-            // database's text of it, at the column's own precision.
-            dm->MySQL2.bind_int("STL", pv_versao.op_status);
-            dm->MySQL2.bind_int("STAL", pv_versao.op_status_atend);
-            dm->MySQL2.bind_texto_ou_null("DTUPDL", pv_versao.dt_update);
-            dm->MySQL2.Open();
-            // No row updated comes back as one row of NULLs.
-            if (dm->MySQL2.eof() || dm->MySQL2.campo_nulo("DT_UPDATE_TXT")) throw ErroBanco(MSG_VENDA_ALTERADA);
-            gravada = {dm->MySQL2.campo_texto("DT_UPDATE_TXT"), pv_versao.op_status, pv_versao.op_status_atend};
-            dm->MySQL2.Close();
-        }
-
-        for (dados_itens& it : ar_itens) {
-            if (!it.excluido && it.id_pedven_prodserv_l == 0) {
-                dm->MySQL3.SQL(
-                    "INSERT INTO PEDVEN_PRODSERV (ID_UNIDADE_DATABASE, ID_PEDVEN_L, ID_PRODSERV, QT_VENDA, VL_UNITARIO, "
-                    "VL_TOTAL, VL_DESCONTO, VL_TOTAL_FINAL) VALUES (:IDUD, :IDPVL, :IDPS, :QT, :VLU, :VLT, :VLD, :VLTF) "
-                    "RETURNING (ID_PEDVEN_PRODSERV_L);");
-                dm->MySQL3.bind_int("IDUD", idud);
-                dm->MySQL3.bind_int("IDPVL", pv_id_pedven);
-                dm->MySQL3.bind_int("IDPS", it.id_prodserv);
-                dm->MySQL3.bind_double("QT", static_cast<double>(it.qt_venda));
-                dm->MySQL3.bind_centavos("VLU", it.vl_unitario);
-                dm->MySQL3.bind_centavos("VLT", it.vl_total);
-                dm->MySQL3.bind_centavos("VLD", it.vl_desconto);
-                dm->MySQL3.bind_centavos("VLTF", it.vl_total_final);
-                dm->MySQL3.Open();
-                if (dm->MySQL3.eof()) throw ErroBanco("O item não recebeu número");
-                it.id_pedven_prodserv_l = dm->MySQL3.campo_int("ID_PEDVEN_PRODSERV_L");
-                dm->MySQL3.Close();
-
-                dm->MySQL4.SQL("UPDATE PEDVEN_PRODSERV SET ID_PEDVEN_PRODSERV_LPK = :IDPLPK WHERE "
-                               "ID_PEDVEN_PRODSERV_L = :IDPLPK;");
-                dm->MySQL4.bind_int("IDPLPK", it.id_pedven_prodserv_l);
-                dm->MySQL4.ExecSQL();
-            } else if (!it.excluido) {
-                dm->MySQL3.SQL(
-                    "UPDATE PEDVEN_PRODSERV SET ID_PRODSERV = :IDPS, QT_VENDA = :QT, VL_UNITARIO = :VLU, VL_TOTAL = "
-                    ":VLT, VL_DESCONTO = :VLD, VL_TOTAL_FINAL = :VLTF WHERE ID_PEDVEN_PRODSERV_L = :IDPK;");
-                dm->MySQL3.bind_int("IDPS", it.id_prodserv);
-                dm->MySQL3.bind_double("QT", static_cast<double>(it.qt_venda));
-                dm->MySQL3.bind_centavos("VLU", it.vl_unitario);
-                dm->MySQL3.bind_centavos("VLT", it.vl_total);
-                dm->MySQL3.bind_centavos("VLD", it.vl_desconto);
-                dm->MySQL3.bind_centavos("VLTF", it.vl_total_final);
-                dm->MySQL3.bind_int("IDPK", it.id_pedven_prodserv_l);
-                dm->MySQL3.ExecSQL();
-            } else if (it.id_pedven_prodserv_l != 0) {
-                dm->MySQL3.SQL("DELETE FROM PEDVEN_PRODSERV WHERE ID_PEDVEN_PRODSERV_L = :IDPK;");
-                dm->MySQL3.bind_int("IDPK", it.id_pedven_prodserv_l);
-                dm->MySQL3.ExecSQL();
-                // Its row is gone: the element keeps its mark but forgets the
-                // id, so that adding the product again inserts a new row
-                // instead of updating one that no longer exists (the item
-                // would silently be missing from the stored order).
-                it.id_pedven_prodserv_l = 0;
+                dm->MySQL2.SQL("UPDATE PEDVEN SET ID_PEDVEN_LPK = :IDNPV WHERE ID_PEDVEN_L = :IDNPV RETURNING "
+                               "CAST(DT_UPDATE AS VARCHAR(32)) AS DT_UPDATE_TXT, OP_STATUS, OP_STATUS_ATEND;");
+                dm->MySQL2.bind_int("IDNPV", novo_id);
+                dm->MySQL2.Open();
+                if (dm->MySQL2.eof()) throw ErroBanco("O pedido não recebeu número");
+                gravada = {dm->MySQL2.campo_texto("DT_UPDATE_TXT"), dm->MySQL2.campo_int("OP_STATUS"),
+                           dm->MySQL2.campo_int("OP_STATUS_ATEND")};
+                dm->MySQL2.Close();
+                pv_id_pedven = novo_id;
+            } else {
+                dm->MySQL2.SQL(
+                    "UPDATE PEDVEN SET TP_FRETE = :TPFRT, ID_CLIFOR = :IDCLI, DS_FORMA_PAGTO_PREV = :DSFP, OP_TROCO = "
+                    ":OPTRC, VL_TROCO_PARA = :VLTRC, DS_OBSERVACOES = :DSOBS, DT_UPDATE = CURRENT_TIMESTAMP, "
+                    "OP_CHANGED_L = 1 WHERE ID_PEDVEN_L = :IDPVL AND OP_STATUS = :STL AND OP_STATUS_ATEND = :STAL AND "
+                    "CAST(DT_UPDATE AS VARCHAR(32)) IS NOT DISTINCT FROM :DTUPDL RETURNING CAST(DT_UPDATE AS "
+                    "VARCHAR(32)) AS DT_UPDATE_TXT;");
+                dm->MySQL2.bind_int("TPFRT", tp_frete);
+                dm->MySQL2.bind_int("IDCLI", pv_id_clifor);
+                dm->MySQL2.bind_texto_ou_null("DSFP", forma);
+                dm->MySQL2.bind_int("OPTRC", op_troco);
+                dm->MySQL2.bind_centavos("VLTRC", pv_vl_troco_para);
+                dm->MySQL2.bind_texto_ou_null("DSOBS", observacoes);
+                dm->MySQL2.bind_int("IDPVL", pv_id_pedven);
+                // Only the version and status this window read: another
+                // station's store, finish or cancel since then wins, and nothing
+                // of this one is written over it. The version is compared as the
+                // database's text of it, at the column's own precision.
+                dm->MySQL2.bind_int("STL", pv_versao.op_status);
+                dm->MySQL2.bind_int("STAL", pv_versao.op_status_atend);
+                dm->MySQL2.bind_texto_ou_null("DTUPDL", pv_versao.dt_update);
+                dm->MySQL2.Open();
+                // No row updated comes back as one row of NULLs.
+                if (dm->MySQL2.eof() || dm->MySQL2.campo_nulo("DT_UPDATE_TXT")) throw ErroBanco(MSG_VENDA_ALTERADA);
+                gravada = {dm->MySQL2.campo_texto("DT_UPDATE_TXT"), pv_versao.op_status, pv_versao.op_status_atend};
+                dm->MySQL2.Close();
             }
-        }
-        transacao.commit();
+
+            for (dados_itens& it : ar_itens) {
+                if (!it.excluido && it.id_pedven_prodserv_l == 0) {
+                    dm->MySQL3.SQL(
+                        "INSERT INTO PEDVEN_PRODSERV (ID_UNIDADE_DATABASE, ID_PEDVEN_L, ID_PRODSERV, QT_VENDA, "
+                        "VL_UNITARIO, VL_TOTAL, VL_DESCONTO, VL_TOTAL_FINAL) VALUES (:IDUD, :IDPVL, :IDPS, :QT, :VLU, "
+                        ":VLT, :VLD, :VLTF) RETURNING (ID_PEDVEN_PRODSERV_L);");
+                    dm->MySQL3.bind_int("IDUD", idud);
+                    dm->MySQL3.bind_int("IDPVL", pv_id_pedven);
+                    dm->MySQL3.bind_int("IDPS", it.id_prodserv);
+                    dm->MySQL3.bind_double("QT", static_cast<double>(it.qt_venda));
+                    dm->MySQL3.bind_centavos("VLU", it.vl_unitario);
+                    dm->MySQL3.bind_centavos("VLT", it.vl_total);
+                    dm->MySQL3.bind_centavos("VLD", it.vl_desconto);
+                    dm->MySQL3.bind_centavos("VLTF", it.vl_total_final);
+                    dm->MySQL3.Open();
+                    if (dm->MySQL3.eof()) throw ErroBanco("O item não recebeu número");
+                    it.id_pedven_prodserv_l = dm->MySQL3.campo_int("ID_PEDVEN_PRODSERV_L");
+                    dm->MySQL3.Close();
+
+                    dm->MySQL4.SQL("UPDATE PEDVEN_PRODSERV SET ID_PEDVEN_PRODSERV_LPK = :IDPLPK WHERE "
+                                   "ID_PEDVEN_PRODSERV_L = :IDPLPK;");
+                    dm->MySQL4.bind_int("IDPLPK", it.id_pedven_prodserv_l);
+                    dm->MySQL4.ExecSQL();
+                } else if (!it.excluido) {
+                    dm->MySQL3.SQL(
+                        "UPDATE PEDVEN_PRODSERV SET ID_PRODSERV = :IDPS, QT_VENDA = :QT, VL_UNITARIO = :VLU, "
+                        "VL_TOTAL = :VLT, VL_DESCONTO = :VLD, VL_TOTAL_FINAL = :VLTF WHERE ID_PEDVEN_PRODSERV_L = "
+                        ":IDPK;");
+                    dm->MySQL3.bind_int("IDPS", it.id_prodserv);
+                    dm->MySQL3.bind_double("QT", static_cast<double>(it.qt_venda));
+                    dm->MySQL3.bind_centavos("VLU", it.vl_unitario);
+                    dm->MySQL3.bind_centavos("VLT", it.vl_total);
+                    dm->MySQL3.bind_centavos("VLD", it.vl_desconto);
+                    dm->MySQL3.bind_centavos("VLTF", it.vl_total_final);
+                    dm->MySQL3.bind_int("IDPK", it.id_pedven_prodserv_l);
+                    dm->MySQL3.ExecSQL();
+                } else if (it.id_pedven_prodserv_l != 0) {
+                    dm->MySQL3.SQL("DELETE FROM PEDVEN_PRODSERV WHERE ID_PEDVEN_PRODSERV_L = :IDPK;");
+                    dm->MySQL3.bind_int("IDPK", it.id_pedven_prodserv_l);
+                    dm->MySQL3.ExecSQL();
+                    // Its row is gone: the element keeps its mark but forgets the
+                    // id, so that adding the product again inserts a new row
+                    // instead of updating one that no longer exists (the item
+                    // would silently be missing from the stored order).
+                    it.id_pedven_prodserv_l = 0;
+                }
+            }
+            transacao.commit();
+        });
         pv_versao = gravada;
         ok = true;
     } catch (const std::exception& e) {
@@ -1392,30 +1401,35 @@ void TfPedVen::mnu_arq_cancelClick() {
 
     QString erro;
     try {
-        TTransacao transacao(dm);
-        // First one wins: only over the version and status this window read,
-        // and only an active order (a cancelled one is never cancelled
-        // again); otherwise neither row is written.
-        dm->MySQL2.SQL(
-            "UPDATE PEDVEN SET OP_STATUS = 0, OP_STATUS_ATEND = 3, DT_FINALIZACAO = CURRENT_TIMESTAMP, DT_UPDATE = "
-            "CURRENT_TIMESTAMP, OP_CHANGED_L = 1 WHERE (ID_PEDVEN_L = :IDPVL) AND OP_STATUS = 1 "
-            "AND OP_STATUS_ATEND = :STAL AND CAST(DT_UPDATE AS VARCHAR(32)) IS NOT DISTINCT FROM :DTUPDL "
-            "RETURNING ID_PEDVEN_L;");
-        dm->MySQL2.bind_int("IDPVL", pv_id_pedven);
-        dm->MySQL2.bind_int("STAL", pv_versao.op_status_atend);
-        dm->MySQL2.bind_texto_ou_null("DTUPDL", pv_versao.dt_update);
-        dm->MySQL2.Open();
-        // No row updated comes back as one row of NULLs.
-        if (dm->MySQL2.eof() || dm->MySQL2.campo_nulo("ID_PEDVEN_L")) throw ErroBanco(MSG_VENDA_ALTERADA);
-        dm->MySQL2.Close();
-        dm->MySQL2.SQL(
-            "INSERT INTO PEDVEN_CANCEL (ID_PEDVEN_L, DT_CANCELAMENTO, ID_USUARIO_UNIDADE, DS_MOTIVO) VALUES (:IDPVL, "
-            "CURRENT_TIMESTAMP, :IDUU, :DSMOT);");
-        dm->MySQL2.bind_int("IDPVL", pv_id_pedven);
-        dm->MySQL2.bind_int("IDUU", id_usuario_logado);
-        dm->MySQL2.bind_texto("DSMOT", motivo);
-        dm->MySQL2.ExecSQL();
-        transacao.commit();
+        // Run once more when it met a row another station was writing: the
+        // version check then tells a change committed there, and a row still
+        // held fails at once.
+        dm->com_conflito_conferido([&] {
+            TTransacao transacao(dm);
+            // First one wins: only over the version and status this window read,
+            // and only an active order (a cancelled one is never cancelled
+            // again); otherwise neither row is written.
+            dm->MySQL2.SQL(
+                "UPDATE PEDVEN SET OP_STATUS = 0, OP_STATUS_ATEND = 3, DT_FINALIZACAO = CURRENT_TIMESTAMP, DT_UPDATE = "
+                "CURRENT_TIMESTAMP, OP_CHANGED_L = 1 WHERE (ID_PEDVEN_L = :IDPVL) AND OP_STATUS = 1 "
+                "AND OP_STATUS_ATEND = :STAL AND CAST(DT_UPDATE AS VARCHAR(32)) IS NOT DISTINCT FROM :DTUPDL "
+                "RETURNING ID_PEDVEN_L;");
+            dm->MySQL2.bind_int("IDPVL", pv_id_pedven);
+            dm->MySQL2.bind_int("STAL", pv_versao.op_status_atend);
+            dm->MySQL2.bind_texto_ou_null("DTUPDL", pv_versao.dt_update);
+            dm->MySQL2.Open();
+            // No row updated comes back as one row of NULLs.
+            if (dm->MySQL2.eof() || dm->MySQL2.campo_nulo("ID_PEDVEN_L")) throw ErroBanco(MSG_VENDA_ALTERADA);
+            dm->MySQL2.Close();
+            dm->MySQL2.SQL(
+                "INSERT INTO PEDVEN_CANCEL (ID_PEDVEN_L, DT_CANCELAMENTO, ID_USUARIO_UNIDADE, DS_MOTIVO) VALUES (:IDPVL, "
+                "CURRENT_TIMESTAMP, :IDUU, :DSMOT);");
+            dm->MySQL2.bind_int("IDPVL", pv_id_pedven);
+            dm->MySQL2.bind_int("IDUU", id_usuario_logado);
+            dm->MySQL2.bind_texto("DSMOT", motivo);
+            dm->MySQL2.ExecSQL();
+            transacao.commit();
+        });
     } catch (const std::exception& e) {
         erro = QString::fromUtf8(e.what());
         if (erro.isEmpty()) erro = QStringLiteral("Erro desconhecido");

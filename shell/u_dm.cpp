@@ -24,7 +24,10 @@ const char* const URL_WS_PADRAO = "https://www.zirmo.com.br/ws/";
 QString texto_erro(QString t) {
     if (t.isEmpty()) t = QStringLiteral("Erro desconhecido no banco de dados");
     // A row another station holds: say so before the engine's own words.
-    if (eh_conflito_bloqueio(t)) t = QString::fromUtf8(MSG_REGISTRO_EM_USO) + u' ' + t;
+    // One met after a wait and not run again to tell whether it was only
+    // changed is said the same way: trying again is right for both.
+    if (classifica_conflito(t, sem_espera_bloqueio()) != conflito_linha::nenhum)
+        t = QString::fromUtf8(MSG_REGISTRO_EM_USO) + u' ' + t;
     // A server that did not answer, went away or cannot be reached: say so
     // before the engine's own words, which the clerk may not read.
     else if (const QString frase = frase_falha_servidor(t); !frase.isEmpty()) t = frase + u' ' + t;
@@ -34,6 +37,12 @@ QString texto_erro(QString t) {
 QString texto_erro(const QSqlError& e) {
     const QString t = e.databaseText().trimmed();
     return texto_erro(t.isEmpty() ? e.text().trimmed() : t);
+}
+
+// The statement's error as raised, with what it says about another
+// transaction's row.
+ErroBanco erro_banco(const QSqlError& e) {
+    return ErroBanco(texto_erro(e).toStdString(), classifica_conflito(e.databaseText(), sem_espera_bloqueio()));
 }
 }  // namespace
 
@@ -201,13 +210,6 @@ void TConsulta::prepara() {
     // A query opens the connection on its own when an inner operation
     // closed it.
     if (!dono_->conectado()) dono_->conectaire();
-    q_ = std::make_unique<QSqlQuery>(dono_->Conn());
-    q_->setForwardOnly(true);
-    if (!q_->prepare(sql_)) {
-        const QString e = texto_erro(q_->lastError());
-        q_.reset();
-        throw ErroBanco(e.toStdString());
-    }
     const auto liga = [this] {
         for (auto it = params_.cbegin(); it != params_.cend(); ++it) {
             const QVariant& v = it.value();
@@ -219,26 +221,22 @@ void TConsulta::prepara() {
                 q_->bindValue(":" + it.key(), v);
         }
     };
-    liga();
-    if (q_->exec()) return;
-    const QString bruto = q_->lastError().databaseText();
-    QString e = texto_erro(q_->lastError());
-    q_.reset();
-    // A lone statement that met a row another station changed and committed
-    // while it waited ran in a transaction of its own, now undone: run once
-    // more, on the committed row. Inside the data module's transactions the
-    // conflict goes to the operation, which reports it.
-    if (!dono_->em_transacao() && eh_conflito_atualizacao(bruto)) {
+    const auto executa = [this, &liga] {
         q_ = std::make_unique<QSqlQuery>(dono_->Conn());
         q_->setForwardOnly(true);
         if (q_->prepare(sql_)) {
             liga();
             if (q_->exec()) return;
         }
-        e = texto_erro(q_->lastError());
+        const ErroBanco e = erro_banco(q_->lastError());
         q_.reset();
-    }
-    throw ErroBanco(e.toStdString());
+        throw e;
+    };
+    // A lone statement runs in a transaction of its own: one that met a row
+    // another station changed and committed while it waited runs once more,
+    // on the committed row. Inside the data module's transactions the
+    // conflict goes to the operation, which answers for it.
+    dono_->com_conflito_conferido(executa);
 }
 
 // A row the engine fails to deliver (a conversion or overflow while
@@ -521,6 +519,21 @@ void Tdm::confirma_transacao() {
         throw ErroBanco(e.toStdString());
     }
     em_transacao_ = false;
+}
+
+void Tdm::com_conflito_conferido(const std::function<void()>& unidade) {
+    if (em_transacao_) {
+        unidade();
+        return;
+    }
+    try {
+        unidade();
+        return;
+    } catch (const ErroBanco& e) {
+        if (e.conflito() != conflito_linha::a_conferir) throw;
+    }
+    const SemEsperaBloqueio sem_espera;
+    unidade();
 }
 
 void Tdm::desfaz_transacao() {

@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "platform/u_sonda.h"
+#include "shell/u_transacoes.h"
 
 class Tdm;
 
@@ -27,6 +28,12 @@ class Tdm;
 class ErroBanco : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    ErroBanco(const std::string& texto, conflito_linha conflito) : std::runtime_error(texto), conflito_(conflito) {}
+    // What the database said about a row another transaction wrote.
+    conflito_linha conflito() const { return conflito_; }
+
+private:
+    conflito_linha conflito_ = conflito_linha::nenhum;
 };
 
 // The text as the database's character set (WIN1252) can hold it, the way
@@ -146,6 +153,16 @@ public:
     void confirma_transacao();
     void desfaz_transacao();
     bool em_transacao() const { return em_transacao_; }
+
+    // Runs `unidade`, work that begins and ends its own transactions (or a
+    // lone statement). When it fails on a row it met after waiting for it,
+    // it is run once more without waiting: a row another station changed and
+    // committed meanwhile is then written over its committed version (where
+    // the work checks a version, that check refuses it), and a row still
+    // held fails at once, as in use. A held row thus costs one lock wait.
+    // Inside a transaction of this module the work runs once: the
+    // transaction's owner answers for it.
+    void com_conflito_conferido(const std::function<void()>& unidade);
 
     QSqlDatabase& Conn() { return conn_; }
 

@@ -13,7 +13,9 @@
 //     wait for writers;
 //   wait with a lock timeout: a write that meets a row another transaction
 //     holds waits SEGUNDOS_ESPERA_BLOQUEIO seconds for it, then fails with a
-//     lock time-out the caller reports, instead of hanging.
+//     lock time-out the caller reports, instead of hanging;
+//   or, while a SemEsperaBloqueio lives on the thread, no wait: the write
+//     fails at once on a row another transaction holds.
 // The embedded engine runs inside the process on the same client library,
 // and its own modules call these functions too: their calls land here as
 // well and go on exactly as they came.
@@ -59,6 +61,12 @@ const ISC_SCHAR PARAMETROS[] = {
     isc_tpb_lock_timeout, 1, static_cast<ISC_SCHAR>(SEGUNDOS_ESPERA_BLOQUEIO),
 };
 
+const ISC_SCHAR PARAMETROS_SEM_ESPERA[] = {
+    isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait,
+};
+
+thread_local bool sem_espera = false;
+
 }  // namespace
 
 extern "C" ISC_STATUS ISC_EXPORT_VARARG isc_start_transaction(ISC_STATUS* status, isc_tr_handle* transacao,
@@ -73,8 +81,8 @@ extern "C" ISC_STATUS ISC_EXPORT_VARARG isc_start_transaction(ISC_STATUS* status
         b.tamanho = va_arg(ap, int);
         b.parametros = va_arg(ap, const ISC_SCHAR*);
         if (!do_firebird && (b.tamanho == 0 || !b.parametros)) {
-            b.tamanho = static_cast<int>(sizeof PARAMETROS);
-            b.parametros = PARAMETROS;
+            b.tamanho = static_cast<int>(sem_espera ? sizeof PARAMETROS_SEM_ESPERA : sizeof PARAMETROS);
+            b.parametros = sem_espera ? PARAMETROS_SEM_ESPERA : PARAMETROS;
         }
     }
     va_end(ap);
@@ -183,13 +191,18 @@ QString frase_falha_servidor(const QString& texto_banco) {
     return QString();
 }
 
-bool eh_conflito_bloqueio(const QString& texto_banco) {
-    return texto_banco.contains(QLatin1String("lock time-out"), Qt::CaseInsensitive) ||
-           texto_banco.contains(QLatin1String("update conflicts with concurrent update"), Qt::CaseInsensitive) ||
-           texto_banco.contains(QLatin1String("deadlock"), Qt::CaseInsensitive);
-}
+SemEsperaBloqueio::SemEsperaBloqueio() : anterior_(sem_espera) { sem_espera = true; }
+SemEsperaBloqueio::~SemEsperaBloqueio() { sem_espera = anterior_; }
+bool sem_espera_bloqueio() { return sem_espera; }
 
-bool eh_conflito_atualizacao(const QString& texto_banco) {
-    return texto_banco.contains(QLatin1String("update conflicts with concurrent update"), Qt::CaseInsensitive) &&
-           !texto_banco.contains(QLatin1String("lock time-out"), Qt::CaseInsensitive);
+conflito_linha classifica_conflito(const QString& texto_banco, bool transacao_sem_espera) {
+    const auto tem = [&texto_banco](const char* t) {
+        return texto_banco.contains(QLatin1String(t), Qt::CaseInsensitive);
+    };
+    const bool conflito = tem("update conflicts with concurrent update") || tem("deadlock") ||
+                          tem("lock conflict") || tem("lock time-out");
+    if (!conflito) return conflito_linha::nenhum;
+    if (transacao_sem_espera || tem("lock conflict on no wait transaction") || tem("lock time-out"))
+        return conflito_linha::presa;
+    return conflito_linha::a_conferir;
 }

@@ -18,17 +18,42 @@ inline constexpr int SEGUNDOS_ESPERA_ACEITE = 10;
 // station.
 inline constexpr int SEGUNDOS_ESPERA_CONEXAO = 10;
 
-// Shown ahead of the database's own text when a row was held or changed by
-// another station.
+// Shown ahead of the database's own text when a row was held by another
+// station.
 inline constexpr const char* MSG_REGISTRO_EM_USO =
     "Registro em uso por outra estação; tente novamente em instantes.";
 
-// Whether a database message tells of a row held or changed by another
-// transaction (a lock wait that timed out, an update conflict, a deadlock).
-bool eh_conflito_bloqueio(const QString& texto_banco);
-// Only the update conflict: the other transaction is over (committed), so
-// the statement may run again at once; a lock time-out is not.
-bool eh_conflito_atualizacao(const QString& texto_banco);
+// What a database message says about a row another transaction wrote.
+enum class conflito_linha {
+    nenhum,
+    // Still held by a transaction that is open: a write that did not wait
+    // met it, or the wait for it ran out as a lock time-out.
+    presa,
+    // Met after waiting for it: the server gives the same words for a row
+    // another transaction changed and committed during the wait and for one
+    // it held the whole wait, so only running the work again without waiting
+    // tells them apart (Tdm::com_conflito_conferido).
+    a_conferir,
+};
+// `transacao_sem_espera`: the message came from a transaction that did not
+// wait for locks, where every conflict is a row still held.
+conflito_linha classifica_conflito(const QString& texto_banco, bool transacao_sem_espera);
+
+// While one lives on a thread, the transactions the program starts on that
+// thread do not wait for a row another transaction holds: the write fails at
+// once. Only the work run again after a conflict uses it.
+class SemEsperaBloqueio {
+public:
+    SemEsperaBloqueio();
+    ~SemEsperaBloqueio();
+    SemEsperaBloqueio(const SemEsperaBloqueio&) = delete;
+    SemEsperaBloqueio& operator=(const SemEsperaBloqueio&) = delete;
+
+private:
+    bool anterior_;
+};
+// Whether a SemEsperaBloqueio lives on this thread.
+bool sem_espera_bloqueio();
 
 // Shown ahead of the database's own text when the server did not answer,
 // when the connection to it was lost, and when it could not be reached.

@@ -529,40 +529,36 @@ void confere_ids_livres(TConsulta& q, const retorno_pedido& lido) {
 // holds by now (another station wrote it meanwhile) stops it before
 // anything is written.
 void grava_retorno_pedido(const retorno_pedido& lido, const QString& dt_update_enviado) {
-    for (int vez = 0;; ++vez) {
-        try {
-            TTransacao transacao(dm);
-            TConsulta& u = dm->MySQL2;
-            confere_ids_livres(u, lido);
-            u.SQL("UPDATE PEDVEN SET ID_PEDVEN_WPK = :IDPVW, OP_CHANGED_L = IIF(CAST(DT_UPDATE AS VARCHAR(32)) = "
-                  ":DTUPD, 0, OP_CHANGED_L) WHERE (ID_PEDVEN_L = :IDPVL);");
-            u.bind_int("IDPVW", lido.id_w);
-            u.bind_texto("DTUPD", dt_update_enviado);
+    // A row of the order that another station (writing back the same
+    // answer) changed and committed while this transaction waited for it:
+    // the transaction is undone, and the order is written once more, whole,
+    // on the committed rows. A row another station still holds fails the
+    // order after one wait; it keeps its mark for the next run.
+    dm->com_conflito_conferido([&] {
+        TTransacao transacao(dm);
+        TConsulta& u = dm->MySQL2;
+        confere_ids_livres(u, lido);
+        u.SQL("UPDATE PEDVEN SET ID_PEDVEN_WPK = :IDPVW, OP_CHANGED_L = IIF(CAST(DT_UPDATE AS VARCHAR(32)) = "
+              ":DTUPD, 0, OP_CHANGED_L) WHERE (ID_PEDVEN_L = :IDPVL);");
+        u.bind_int("IDPVW", lido.id_w);
+        u.bind_texto("DTUPD", dt_update_enviado);
+        u.bind_int("IDPVL", lido.id_l);
+        u.ExecSQL();
+        u.Close();
+        for (const retorno_filho& filho : lido.filhos) {
+            u.SQL(filho.item
+                      ? "UPDATE PEDVEN_PRODSERV SET ID_PEDVEN_PRODSERV_WPK = :IDW WHERE ID_PEDVEN_PRODSERV_L = "
+                        ":IDL AND ID_PEDVEN_L = :IDPVL;"
+                      : "UPDATE PEDVEN_RECEBTO SET ID_PEDVEN_RECEBTO_WPK = :IDW WHERE ID_PEDVEN_RECEBTO_L = :IDL "
+                        "AND ID_PEDVEN_L = :IDPVL;");
+            u.bind_int("IDW", filho.id_w);
+            u.bind_int("IDL", filho.id_l);
             u.bind_int("IDPVL", lido.id_l);
             u.ExecSQL();
             u.Close();
-            for (const retorno_filho& filho : lido.filhos) {
-                u.SQL(filho.item
-                          ? "UPDATE PEDVEN_PRODSERV SET ID_PEDVEN_PRODSERV_WPK = :IDW WHERE ID_PEDVEN_PRODSERV_L = "
-                            ":IDL AND ID_PEDVEN_L = :IDPVL;"
-                          : "UPDATE PEDVEN_RECEBTO SET ID_PEDVEN_RECEBTO_WPK = :IDW WHERE ID_PEDVEN_RECEBTO_L = :IDL "
-                            "AND ID_PEDVEN_L = :IDPVL;");
-                u.bind_int("IDW", filho.id_w);
-                u.bind_int("IDL", filho.id_l);
-                u.bind_int("IDPVL", lido.id_l);
-                u.ExecSQL();
-                u.Close();
-            }
-            transacao.commit();
-            return;
-        } catch (const ErroBanco& e) {
-            // A row of the order that another station (writing back the
-            // same answer) changed and committed while this transaction
-            // waited for it: the transaction is undone, so the order is
-            // written once more, whole, on the committed rows.
-            if (vez > 0 || !eh_conflito_atualizacao(QString::fromUtf8(e.what()))) throw;
         }
-    }
+        transacao.commit();
+    });
 }
 
 }  // namespace

@@ -1520,6 +1520,214 @@ TEST_F(VariasEstacoes, ALoneWriteThatMetAnotherStationsCommittedChangeRunsAgainO
 
 namespace {
 
+// Another station's transaction on the order `id`: it changed the order's
+// row and has not ended, so the row is held until it commits or rolls back.
+class OutraEstacaoSegura {
+public:
+    OutraEstacaoSegura(const QString& banco, int id, const QString& sql) {
+        d_.configura_conexao(servidor_firebird().host, banco, servidor_firebird().senha);
+        d_.inicia_transacao();
+        d_.MySQL2.SQL(sql);
+        d_.MySQL2.bind_int("ID", id);
+        d_.MySQL2.ExecSQL();
+    }
+    ~OutraEstacaoSegura() { solta(); }
+    void confirma() {
+        d_.confirma_transacao();
+        d_.desconectaire();
+    }
+    void solta() {
+        d_.desfaz_transacao();
+        d_.desconectaire();
+    }
+
+private:
+    Tdm d_;
+};
+
+constexpr const char* MUDA_OBSERVACAO = "UPDATE PEDVEN SET DS_OBSERVACOES = 'na outra estacao' WHERE ID_PEDVEN_L = :ID";
+
+// A finished order of one item, marked for the upload.
+int pedido_a_enviar(int id_prodserv) {
+    const int id = sementes::pedven({.op_status_atend = 3, .dt_finalizacao = QDateTime::currentDateTime(),
+                                     .op_changed_l = 1});
+    sementes::pedven_item(id, {.id_prodserv = id_prodserv, .qt = 1, .vl_unitario = 400});
+    return id;
+}
+
+// One lock wait, with room: the server's wait sometimes ends after about 4
+// of its 5 seconds, and a loaded machine adds to it; two waits take 8 s or
+// more.
+constexpr qint64 MS_MIN_UMA_ESPERA = (SEGUNDOS_ESPERA_BLOQUEIO - 2) * 1000;
+constexpr qint64 MS_MAX_UMA_ESPERA = (2 * SEGUNDOS_ESPERA_BLOQUEIO - 2) * 1000;
+
+}  // namespace
+
+TEST_F(VariasEstacoes, AnUploadMeetingAnOrderAnotherStationHoldsWaitsOnceAndSendsItWithTheNextRun) {
+    ServidorWeb web;
+    std::atomic<bool> solta{true};
+    servico_eco(web, solta);
+    estacao_local("Caixa1", 3);
+    semeia();
+    const int presa = pedido_a_enviar(1);
+    const int livre = pedido_a_enviar(2);
+    digita_credenciais();
+    tecla(janela->ed_DS_SENHA, Qt::Key_Return);
+    ASSERT_EQ(estado_app, 2) << janela->lbl_msg->text().toStdString();
+
+    auto outra = std::make_unique<OutraEstacaoSegura>(banco_, presa, MUDA_OBSERVACAO);
+    QElapsedTimer t;
+    t.start();
+    janela->mnu_log_refresharClick();
+    const qint64 ms_presa = t.elapsed();
+    outra.reset();
+
+    EXPECT_TRUE(erro_sync);
+    EXPECT_EQ(enviados(web.pedidos(UPLOAD)), (std::set<int>{presa, livre}));
+    // The held order is named in the run's log and keeps its mark; the other
+    // one is written.
+    const QString linha = QString("pedido %1: ").arg(presa) + QString::fromUtf8(MSG_REGISTRO_EM_USO);
+    EXPECT_TRUE(ds_logproc.contains(linha)) << ds_logproc.toStdString();
+    EXPECT_FALSE(ds_logproc.contains(QString("pedido %1").arg(livre))) << ds_logproc.toStdString();
+    EXPECT_EQ(conta("PEDVEN", QString("ID_PEDVEN_L = %1 AND OP_CHANGED_L = 1 AND ID_PEDVEN_WPK IS NULL").arg(presa)), 1);
+    EXPECT_EQ(conta("PEDVEN", QString("ID_PEDVEN_L = %1 AND OP_CHANGED_L = 0 AND ID_PEDVEN_WPK = %2")
+                                  .arg(livre)
+                                  .arg(9000 + livre)),
+              1);
+
+    // Let go, it goes up with the next run, alone.
+    web.limpa();
+    servico_eco(web, solta);
+    t.restart();
+    janela->mnu_log_refresharClick();
+    const qint64 ms_solta = t.elapsed();
+    EXPECT_FALSE(erro_sync) << ds_logproc.toStdString();
+    EXPECT_EQ(enviados(web.pedidos(UPLOAD)), (std::set<int>{presa}));
+    EXPECT_EQ(conta("PEDVEN", QString("ID_PEDVEN_L = %1 AND OP_CHANGED_L = 0 AND ID_PEDVEN_WPK = %2")
+                                  .arg(presa)
+                                  .arg(9000 + presa)),
+              1);
+
+    // What the held order cost the run (the run less a run without it): one
+    // lock wait, not one per try.
+    EXPECT_GE(ms_presa - ms_solta, MS_MIN_UMA_ESPERA) << ms_presa << " - " << ms_solta;
+    EXPECT_LT(ms_presa - ms_solta, MS_MAX_UMA_ESPERA) << ms_presa << " - " << ms_solta;
+}
+
+TEST_F(VariasEstacoes, AnUploadMeetingAChangeAnotherStationCommitsWhileItWaitsWritesTheOrderOnceMore) {
+    ServidorWeb web;
+    std::atomic<bool> solta{true};
+    servico_eco(web, solta);
+    estacao_local("Caixa1", 3);
+    semeia();
+    const int id = pedido_a_enviar(1);
+    digita_credenciais();
+    tecla(janela->ed_DS_SENHA, Qt::Key_Return);
+    ASSERT_EQ(estado_app, 2) << janela->lbl_msg->text().toStdString();
+
+    // Another station writing back the same answer holds the order when the
+    // answer comes, and commits a second later, while this station's
+    // write-back waits for the row.
+    std::atomic<bool> respondido{false};
+    web.trata(UPLOAD, [&respondido](const PedidoWeb& p) {
+        ojson ids = ojson::array();
+        const ojson j = p.json();
+        for (const ojson& pv : j["PEDVEN"])
+            ids.push_back(ojson::array({pv["ID_PEDVEN_L"], 9000 + pv["ID_PEDVEN_L"].get<int>()}));
+        respondido = true;
+        return RespostaScript{200, ojson::array({{{"ID_ERRO", 0}, {"PEDVEN", ids}}}).dump()};
+    });
+    std::atomic<bool> segura{false};
+    std::thread outra([&] {
+        OutraEstacaoSegura o(banco_, id, QString("UPDATE PEDVEN SET ID_PEDVEN_WPK = %1 WHERE ID_PEDVEN_L = :ID").arg(9000 + id));
+        segura = true;
+        if (!espera([&] { return respondido.load(); })) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        o.confirma();
+    });
+    ASSERT_TRUE(espera([&] { return segura.load(); }));
+    QElapsedTimer t;
+    t.start();
+    janela->mnu_log_refresharClick();
+    const qint64 ms = t.elapsed();
+    outra.join();
+
+    EXPECT_FALSE(erro_sync) << ds_logproc.toStdString();
+    // It waited for the other station's commit, then wrote the order.
+    EXPECT_GE(ms, 1000);
+    EXPECT_EQ(conta("PEDVEN", QString("ID_PEDVEN_L = %1 AND OP_CHANGED_L = 0 AND ID_PEDVEN_WPK = %2")
+                                  .arg(id)
+                                  .arg(9000 + id)),
+              1);
+}
+
+TEST_F(VariasEstacoes, ALoneWriteMeetingARowAnotherStationHoldsWaitsOnceAndSaysItIsInUse) {
+    estacao_local("Caixa1", 3);
+    semeia();
+    const int id = pedido_de_um_item();
+    OutraEstacaoSegura outra(banco_, id, MUDA_OBSERVACAO);
+
+    QString erro;
+    QElapsedTimer t;
+    t.start();
+    try {
+        dm->MySQL2.SQL("UPDATE PEDVEN SET ID_PEDVEN_WPK = 777 WHERE ID_PEDVEN_L = :ID");
+        dm->MySQL2.bind_int("ID", id);
+        dm->MySQL2.ExecSQL();
+        ADD_FAILURE() << "written over a row another station holds";
+    } catch (const ErroBanco& e) {
+        erro = QString::fromUtf8(e.what());
+    }
+    const qint64 ms = t.elapsed();
+    dm->MySQL2.Close();
+    dm->desconectaire();
+    outra.solta();
+
+    EXPECT_GE(ms, MS_MIN_UMA_ESPERA);
+    EXPECT_LT(ms, MS_MAX_UMA_ESPERA);
+    EXPECT_TRUE(erro.startsWith(QString::fromUtf8(MSG_REGISTRO_EM_USO) + " ")) << erro.toStdString();
+    EXPECT_EQ(conta("PEDVEN", QString("ID_PEDVEN_L = %1 AND ID_PEDVEN_WPK IS NULL AND DS_OBSERVACOES IS NULL").arg(id)),
+              1);
+}
+
+// Two stations finishing the same order at once, round after round: the one
+// that loses is told the order was changed at another station, also when it
+// waited for the winner's store and met it as it was committed. An order of
+// many items makes that store long enough for the other to wait on it.
+TEST_F(VariasEstacoes, TheStationThatLosesAFinishRaceIsToldTheOrderWasChangedElsewhere) {
+    estacao_local("Conferencia", 9);
+    semeia();
+    duas_estacoes();
+    constexpr int RODADAS = 8;
+    constexpr int ITENS = 40;
+    for (int rodada = 0; rodada < RODADAS; ++rodada) {
+        SCOPED_TRACE(rodada);
+        sementes::pedido p;
+        const int id = sementes::pedven(p);
+        for (int i = 0; i < ITENS; ++i)
+            sementes::pedven_item(id, {.id_prodserv = 1 + i % 3, .qt = 1 + i % 4, .vl_unitario = 100 + i});
+        ASSERT_EQ(a.pede(QString("abre %1").arg(id)).toStdString(), "OK aberta");
+        ASSERT_EQ(b.pede(QString("abre %1").arg(id)).toStdString(), "OK aberta");
+        a.envia("finaliza");
+        b.envia("finaliza");
+        const QString ra = a.resposta();
+        const QString rb = b.resposta();
+        const bool a_ganhou = ra.startsWith("OK ");
+        ASSERT_NE(a_ganhou, rb.startsWith("OK ")) << ra.toStdString() << " / " << rb.toStdString();
+        const QString perdeu = a_ganhou ? rb : ra;
+        EXPECT_TRUE(perdeu.startsWith("ERRO ")) << perdeu.toStdString();
+        EXPECT_TRUE(perdeu.contains(QString::fromUtf8(MSG_VENDA_ALTERADA))) << perdeu.toStdString();
+        EXPECT_FALSE(perdeu.contains(QString::fromUtf8(MSG_REGISTRO_EM_USO))) << perdeu.toStdString();
+        ASSERT_EQ((a_ganhou ? b : a).pede("fecha").toStdString(), "OK");
+        const QString onde = QString("ID_PEDVEN_L = %1").arg(id);
+        EXPECT_EQ(conta("PEDVEN", onde + " AND OP_STATUS = 1 AND OP_STATUS_ATEND = 3"), 1);
+        EXPECT_EQ(conta("PEDVEN_RECEBTO", onde), 1);
+        EXPECT_EQ(conta("PEDVEN_PRODSERV", onde), ITENS);
+    }
+}
+
+namespace {
+
 QString ultimo_erro() {
     QString r;
     for (const auto& m : mensagens::registros())
