@@ -569,9 +569,9 @@ TfPedVen::~TfPedVen() {
 bool TfPedVen::somente_leitura() const { return pv_op_status == 0 || pv_op_status_atend == 3; }
 
 void TfPedVen::mostra_msg(const QString& texto, const QColor& cor, bool negrito) {
-    // Every refusal over another station's change reaches the clerk here,
-    // whichever command met it: whoever opened the window reads its list
-    // again once it closes.
+    // A refusal over another station's change, whichever command met it:
+    // whoever opened the window reads its list again once it closes (a
+    // store's refusal is marked where it is met as well).
     if (texto.contains(QString::fromUtf8(MSG_VENDA_ALTERADA))) pv_desatualizado = true;
     mostra_linha_msg(lbl_msg, *Timer1, texto, cor, negrito);
 }
@@ -1357,6 +1357,9 @@ bool TfPedVen::gravou_venda() {
         ok = true;
     } catch (const std::exception& e) {
         pv_ds_erro = QString::fromUtf8(e.what());
+        // Known here, not only from the message line: a print that meets
+        // this refusal tells the printer's failure there instead.
+        if (pv_ds_erro == QString::fromUtf8(MSG_VENDA_ALTERADA)) pv_desatualizado = true;
         pv_id_pedven = id_pedven_antes;
         for (size_t i = 0; i < ar_itens.size() && i < ids_antes.size(); ++i)
             ar_itens[i].id_pedven_prodserv_l = ids_antes[i];

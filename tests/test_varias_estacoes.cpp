@@ -46,6 +46,7 @@
 #include "sales/u_comanda.h"
 #include "sales/u_fpedven.h"
 #include "sales/u_fselclifor.h"
+#include "sales/u_imprime_comanda.h"
 #include "shell/u_fmmenu.h"
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
@@ -857,6 +858,9 @@ struct ComandoRecusado {
     bool ao_pagar;         // the other station cancels while the payments are typed, else before the key
     const char* linha;     // what the message line shows ahead of the refusal
     const char* caixa;     // the error box's text ahead of the refusal; empty when none
+    // The printer's port is a file in a missing folder: the message line
+    // tells that instead of the refusal, which still happened.
+    bool impressora_falha = false;
 };
 void PrintTo(const ComandoRecusado& c, std::ostream* os) { *os << c.nome; }
 
@@ -911,6 +915,7 @@ TEST_P(ComandoRecusadoPorOutraEstacao, AfterEscTheGridRowOrTheBoardShowsTheOrder
     }
     ASSERT_FALSE(janela->tmr_refresha_quadros.isActive());
     const int recebtos_antes = conta("PEDVEN_RECEBTO", QString("ID_PEDVEN_L = %1").arg(id));
+    if (c.impressora_falha) grava_ini("PosPrinter", "Porta", dir_->filePath("sem_pasta/Caixa2.prn"));
 
     struct {
         bool aberta = false, fechada = false;
@@ -974,8 +979,10 @@ TEST_P(ComandoRecusadoPorOutraEstacao, AfterEscTheGridRowOrTheBoardShowsTheOrder
     EXPECT_EQ(v.impressa, "");
     ASSERT_NE(id, 0);
 
-    // The clerk was told to close the order and open it again.
-    EXPECT_EQ(v.msg, QString::fromUtf8(c.linha) + QString::fromUtf8(MSG_VENDA_ALTERADA));
+    // The clerk was told to close the order and open it again (or that the
+    // printer failed, which the print tells last).
+    EXPECT_EQ(v.msg, c.impressora_falha ? QString::fromUtf8(MSG_ERRO_ATIVAR_IMPRESSORA)
+                                        : QString::fromUtf8(c.linha) + QString::fromUtf8(MSG_VENDA_ALTERADA));
     QStringList caixas;
     for (const auto& r : mensagens::registros())
         if (r.tipo == mensagens::Tipo::Erro) caixas << r.texto;
@@ -1014,6 +1021,10 @@ INSTANTIATE_TEST_SUITE_P(
     VariasEstacoes, ComandoRecusadoPorOutraEstacao,
     ::testing::Values(
         ComandoRecusado{"PrintFromTheGrid", Origem::grade, Qt::Key_P, Qt::ControlModifier, false, false, "", ""},
+        ComandoRecusado{"PrintFromTheGridWithThePrinterFailing", Origem::grade, Qt::Key_P, Qt::ControlModifier, false,
+                        false, "", "", true},
+        ComandoRecusado{"PrintFromATileWithThePrinterFailing", Origem::quadro, Qt::Key_P, Qt::ControlModifier, false,
+                        false, "", "", true},
         ComandoRecusado{"CancelFromTheGrid", Origem::grade, Qt::Key_X, Qt::ControlModifier, true, false,
                         "ERRO AO CANCELAR\n", ""},
         ComandoRecusado{"PrintFromATile", Origem::quadro, Qt::Key_P, Qt::ControlModifier, false, false, "", ""},
