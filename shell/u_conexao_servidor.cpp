@@ -47,11 +47,11 @@ std::optional<EnderecoTcp> endereco_que_aceita(const QString& host_db, const std
     const HostPorta hp = separa(host_db);
     std::string motivo;
     if (lembrado) {
-        if (auto e = primeiro_que_aceita({*lembrado}, prazo, motivo)) return e;
-        if (std::chrono::steady_clock::now() >= prazo) {
-            erro = falha(hp.host, "Failed to establish a connection.", motivo);
-            return std::nullopt;
-        }
+        // Half the bound at most: an address that began to drop the attempt
+        // must leave the name's other addresses their chance in this attach.
+        const auto prazo_lembrado =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(SEGUNDOS_ESPERA_ACEITE * 1000 / 2);
+        if (auto e = primeiro_que_aceita({*lembrado}, prazo_lembrado, motivo)) return e;
     }
     const std::vector<EnderecoTcp> enderecos =
         enderecos_tcp(hp.host.toStdString(), hp.porta.toStdString(), prazo, motivo);

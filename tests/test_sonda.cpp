@@ -20,6 +20,7 @@
 #include "shell/u_conexao_servidor.h"
 #include "shell/u_dm.h"
 #include "shell/u_funcoes.h"
+#include "shell/u_transacoes.h"
 #include "support/ambiente.h"
 #include "support/rede_loopback.h"
 
@@ -206,6 +207,47 @@ TEST(Sonda, TheServersAddressIsFoundFromHostDbAndTheRememberedOneIsTriedFirst) {
         const std::optional<EnderecoTcp> r = endereco_que_aceita(c.host_db, c.lembrado, erro);
         EXPECT_EQ(r ? host_conexao(*r) : QString(), c.host);
         EXPECT_EQ(erro, c.erro);
+    }
+}
+
+// The address the last attach went through now drops the attempt (a card or
+// a route of the server's gone, a stale record) while the name's address
+// still takes the connection: the attach reaches it within the bound, and
+// when it drops as well the attach fails at the bound, not past it.
+TEST(Sonda, ARememberedAddressThatNowDropsTheAttemptLeavesTheNameItsChanceWithinTheBound) {
+    Portas portas;
+    ASSERT_GT(portas.aceita.porta(), 0);
+    ASSERT_GT(portas.descarta.porta(), 0);
+    const std::optional<EnderecoTcp> lembrado = endereco_local(portas.descarta.porta());
+    const qint64 limite_ms = SEGUNDOS_ESPERA_ACEITE * 1000;
+    const struct {
+        const char* nome;
+        Porta do_nome;
+        QString host;  // of the connection string; empty: none
+        const char* motivo;
+    } casos[] = {
+        {"the name's address takes it", Porta::aceita, "127.0.0.1/" + QString::number(portas.aceita.porta()), ""},
+        {"the name's address refuses", Porta::recusa, "", "Connection refused"},
+        {"the name's address drops too", Porta::descarta, "", "Connection timed out"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QString erro;
+        QElapsedTimer relogio;
+        relogio.start();
+        const std::optional<EnderecoTcp> r =
+            endereco_que_aceita("127.0.0.1/" + QString::number(portas.de(c.do_nome)), lembrado, erro);
+        const qint64 ms = relogio.elapsed();
+        EXPECT_EQ((r ? host_conexao(*r) : QString()).toStdString(), c.host.toStdString()) << erro.toStdString();
+        const std::string esperado =
+            c.host.isEmpty() ? std::string("Unable to complete network request to host \"127.0.0.1\". - Failed to "
+                                           "establish a connection. - ") + c.motivo
+                             : std::string();
+        EXPECT_EQ(erro.toStdString(), esperado);
+        EXPECT_LT(ms, limite_ms + 2000);
+        if (!c.host.isEmpty()) {
+            EXPECT_LT(ms, limite_ms - 1000) << "the remembered address took the whole bound";
+        }
     }
 }
 
