@@ -175,6 +175,7 @@ void TfMMenu::ed_DS_EMAILKeyUp(int tecla) {
 
 void TfMMenu::completa_email(const QString& digitado) {
     if (completa_email_em_pausa_) return;
+    bool falhou = false;
     mensagens::protegido(this, [&] {
         QString achado;
         try {
@@ -198,7 +199,7 @@ void TfMMenu::completa_email(const QString& digitado) {
             achado = q.campo_texto("DS_EMAIL");
         } catch (...) {
             completa_email_em_pausa_ = true;
-            tmr_completa_email.start();
+            falhou = true;
             // The keys typed while the read waited are queued for this
             // window; behind the error box they would reach a window it
             // blocks and be lost. They reach the field first (their own
@@ -212,6 +213,9 @@ void TfMMenu::completa_email(const QString& digitado) {
         const int total = static_cast<int>(ed_DS_EMAIL->text().size());
         ed_DS_EMAIL->setSelection(n, total - n);
     });
+    // The rest counts from the error box being closed: a clerk who reads it
+    // longer than the rest lasts would otherwise wait on the next key again.
+    if (falhou && completa_email_em_pausa_) tmr_completa_email.start();
 }
 
 void TfMMenu::retoma_completa_email() {

@@ -780,3 +780,51 @@ TEST_F(CompletaEmailSemServidor, AfterTheRestAServerStillOffCostsOneMoreWaitAndT
     EXPECT_TRUE(janela->tmr_completa_email.isActive());
     EXPECT_FALSE(dm->conectado());
 }
+
+// The clerk reads the error box at leisure, longer than the rest lasts. The
+// rest counts from the box being closed: the next key right after it does
+// not wait on the server again.
+TEST_F(CompletaEmailSemServidor, AnErrorBoxLeftOpenLongerThanTheRestDoesNotEndIt) {
+    desliga_servidor();
+    ASSERT_FALSE(HasFatalFailure());
+    ed()->clear();
+    // A shorter rest, so that the box can stay open past it.
+    constexpr int pausa_ms = 3000;
+    janela->tmr_completa_email.setInterval(pausa_ms);
+    QStringList caixas;
+    QElapsedTimer caixa_aberta;
+    QTimer clerk;
+    clerk.setInterval(100);
+    QObject::connect(&clerk, &QTimer::timeout, [&] {
+        auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!caixa) return;
+        if (!caixa->property("lida").toBool()) {
+            caixa->setProperty("lida", true);
+            caixas << caixa->text();
+            caixa_aberta.start();
+            return;
+        }
+        if (caixa_aberta.elapsed() > pausa_ms + 1500) QTest::keyClick(caixa, Qt::Key_Return);
+    });
+    mensagens::modo_teste(false);
+    struct Volta {
+        ~Volta() { mensagens::modo_teste(true); }
+    } volta;
+    clerk.start();
+
+    teclado::digita(ed(), "c");
+    ASSERT_EQ(caixas.size(), 1);
+    EXPECT_GT(caixa_aberta.elapsed(), pausa_ms);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(janela->tmr_completa_email.isActive());
+
+    QElapsedTimer t;
+    t.start();
+    teclado::digita(ed(), "a");
+    QTest::qWait(200);
+    clerk.stop();
+    EXPECT_LT(t.elapsed(), SEGUNDOS_ESPERA_ACEITE * 500);
+    EXPECT_EQ(ed()->text(), "ca") << estado();
+    confere_um_erro(caixas);
+    EXPECT_TRUE(janela->tmr_completa_email.isActive());
+}
