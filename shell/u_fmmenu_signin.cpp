@@ -48,6 +48,7 @@ bool TfMMenu::ed_DS_SENHAKeyPress(QKeyEvent* e) {
 
 void TfMMenu::btn_AcessarClick() {
     retoma_completa_email();
+    ++tentativas_entrada_;
     const QString email = ed_DS_EMAIL->text();
     const QString senha = ed_DS_SENHA->text();
     mensagens::protegido(this, [&] { logaire_usuario(email, senha); });
@@ -204,7 +205,11 @@ void TfMMenu::completa_email(const QString& digitado) {
             // window; behind the error box they would reach a window it
             // blocks and be lost. They reach the field first (their own
             // completion rests).
+            const int tentativas = tentativas_entrada_;
             QCoreApplication::processEvents();
+            // A sign-in started by those keys has told the clerk its own
+            // outcome; this read's box would come after it, stale.
+            if (tentativas_entrada_ != tentativas) return;
             throw;
         }
         if (achado.isEmpty()) return;

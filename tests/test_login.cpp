@@ -828,3 +828,64 @@ TEST_F(CompletaEmailSemServidor, AnErrorBoxLeftOpenLongerThanTheRestDoesNotEndIt
     confere_um_erro(caixas);
     EXPECT_TRUE(janela->tmr_completa_email.isActive());
 }
+
+// The clerk types the whole sign-in while the station waits for the server:
+// the e-mail, Tab, the password and Enter, all queued for the window. The
+// sign-in they start tells its own outcome; the completion's box, which
+// would come after it, tells nothing more.
+struct CasoEntradaNaEspera {
+    const char* nome;
+    bool servidor_volta;
+};
+void PrintTo(const CasoEntradaNaEspera& c, std::ostream* os) { *os << c.nome; }
+
+class EntradaNaEspera : public CompletaEmailSemServidor, public ::testing::WithParamInterface<CasoEntradaNaEspera> {
+protected:
+    // Press and release of each character, queued for the window as a
+    // keyboard queues them while the window does not read them.
+    void enfileira(const QString& texto, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QWindow* w = janela->windowHandle();
+        for (const QChar c : texto) {
+            const int k = c == '\r' ? int(Qt::Key_Return) : int(c.toUpper().unicode());
+            const Qt::KeyboardModifiers mod = (c == '@') ? (m | Qt::ShiftModifier) : m;
+            QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, k, mod, QString(c)));
+            QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, k, mod, QString(c)));
+        }
+    }
+};
+
+TEST_P(EntradaNaEspera, ASignInTypedDuringTheWaitIsTheOnlyOneToTellItsOutcome) {
+    desliga_servidor();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(janela->windowHandle(), nullptr);
+    ed()->clear();
+    mensagens::limpa_registros();
+
+    QTest::sendKeyEvent(QTest::Press, ed(), Qt::Key_C, QStringLiteral("c"), Qt::NoModifier);
+    enfileira("aixa@demo.com.br");
+    if (GetParam().servidor_volta)
+        QMetaObject::invokeMethod(qApp, [this] { liga_servidor(); }, Qt::QueuedConnection);
+    QWindow* w = janela->windowHandle();
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t"));
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier, "\t"));
+    enfileira("demo1234\r");
+    QTest::sendKeyEvent(QTest::Release, ed(), Qt::Key_C, QStringLiteral("c"), Qt::NoModifier);
+    QTest::qWait(200);
+
+    if (GetParam().servidor_volta) {
+        EXPECT_EQ(estado_app, 2);
+        EXPECT_TRUE(mensagens::registros().empty()) << mensagens::textos().join('|').toStdString();
+    } else {
+        EXPECT_EQ(estado_app, 1);
+        EXPECT_EQ(ed()->text(), "caixa@demo.com.br") << estado();
+        EXPECT_EQ(janela->ed_DS_SENHA->text(), "demo1234");
+        // The sign-in's own box, and no second one for the same server.
+        confere_um_erro(mensagens::textos());
+    }
+    EXPECT_FALSE(janela->tmr_completa_email.isActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(CompletaEmail, EntradaNaEspera,
+                         ::testing::Values(CasoEntradaNaEspera{"ServerStillOff", false},
+                                           CasoEntradaNaEspera{"ServerBack", true}),
+                         [](const auto& info) { return std::string(info.param.nome); });
