@@ -208,8 +208,10 @@ void TfMMenu::completa_email(const QString& digitado) {
             const int tentativas = tentativas_entrada_;
             QCoreApplication::processEvents();
             // A sign-in started by those keys has told the clerk its own
-            // outcome; this read's box would come after it, stale.
-            if (tentativas_entrada_ != tentativas) return;
+            // outcome; this read's box would come after it, stale. A window
+            // the clerk closed meanwhile is on its way out: a box would keep
+            // the program alive with no window.
+            if (tentativas_entrada_ != tentativas || !isVisible()) return;
             throw;
         }
         if (achado.isEmpty()) return;

@@ -889,3 +889,28 @@ INSTANTIATE_TEST_SUITE_P(CompletaEmail, EntradaNaEspera,
                          ::testing::Values(CasoEntradaNaEspera{"ServerStillOff", false},
                                            CasoEntradaNaEspera{"ServerBack", true}),
                          [](const auto& info) { return std::string(info.param.nome); });
+
+// The window does not answer, and the clerk clicks its close box: the window
+// closes once the wait is over, and no error box of the completion comes up
+// after it, keeping the program alive with no window until someone closes it.
+TEST_F(CompletaEmailSemServidor, ClosingTheWindowDuringTheWaitLeavesNoBoxBehind) {
+    desliga_servidor();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(janela->windowHandle(), nullptr);
+    ed()->clear();
+    mensagens::limpa_registros();
+    const bool sai_ao_fechar = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    struct Volta {
+        bool v;
+        ~Volta() { QGuiApplication::setQuitOnLastWindowClosed(v); }
+    } volta{sai_ao_fechar};
+
+    QTest::sendKeyEvent(QTest::Press, ed(), Qt::Key_C, QStringLiteral("c"), Qt::NoModifier);
+    QCoreApplication::postEvent(janela->windowHandle(), new QCloseEvent);
+    QTest::sendKeyEvent(QTest::Release, ed(), Qt::Key_C, QStringLiteral("c"), Qt::NoModifier);
+    QTest::qWait(200);
+
+    EXPECT_FALSE(janela->isVisible());
+    EXPECT_TRUE(mensagens::registros().empty()) << mensagens::textos().join('|').toStdString();
+}
