@@ -686,7 +686,10 @@ TEST_P(RetomadaCompletaEmail, KeysAreKeptOneWaitOneMessageAndTheCompletionRestsU
         EXPECT_EQ(msg(), "INFORME EMAIL E SENHA");
         break;
     case Retomada::passa_o_tempo:
-        janela->tmr_completa_emailTimer();
+        // The rest's own timer, shortened, ends it.
+        janela->tmr_completa_email.setInterval(300);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !janela->tmr_completa_email.isActive(); }, 10000));
+        janela->tmr_completa_email.setInterval(SEGUNDOS_PAUSA_COMPLETA_EMAIL * 1000);
         break;
     }
     EXPECT_FALSE(janela->tmr_completa_email.isActive());
