@@ -369,8 +369,9 @@ void TfMMenu::FormCreate() {
     mensagens::protegido(this, [this] { refresha_tela_inicial(); });
     StatusBar1->update();
     id_usuario_logado = 0;
-    // 10
-    if (verNVini) verifica_versao_inicio();
+    // 10: not on the way out after a failed database test, where the request
+    // would go with default ids and its window would keep the program alive.
+    if (verNVini && !dm->encerrando()) verifica_versao_inicio();
     // 11
     mensagens::protegido(this, [this] { refresha_tela_inicial(); });
     StatusBar1->update();

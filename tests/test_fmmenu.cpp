@@ -456,6 +456,26 @@ TEST_F(VersaoInicio, AnyOtherVersionEntersTheOffLineMode) {
     }
 }
 
+// The start-up's database test failed: the program is on its way out. The
+// main window's creation asks the web service nothing, opens no version
+// window, keeps FirstSync, and so ends right after the message.
+TEST_F(VersaoInicio, AfterAFailedDatabaseTestNoVersionIsAsked) {
+    web->responde(SCRIPT_VERSAO, 200, R"({"v":[{"ID_ERRO":0,"DS_ERRO":"","VERSAO_ATUAL":"99000000"}]})");
+    grava_ini("Database", "HostDB", "");
+    grava_ini("Database", "PathDB", pasta() + "/falta.fdb");
+    grava_ini("Controls", "FirstSync", "1");
+    ASSERT_FALSE(le_ini("InfoDispositivo", "ID_UNIDADE_ESTACAO").isEmpty());
+    ASSERT_FALSE(dm->DataModuleCreate());
+    dm->tmr_chkweb.setInterval(300);
+    ASSERT_TRUE(dm->encerrando());
+    cria();
+
+    EXPECT_EQ(web->conta(SCRIPT_VERSAO), 0u);
+    EXPECT_FALSE(janela->modo_offline());
+    EXPECT_EQ(le_ini("Controls", "FirstSync"), "1");
+    EXPECT_EQ(mensagens::textos(), QStringList{QString::fromUtf8(MSG_SEM_BASE)});
+}
+
 struct CasoErroVersao {
     const char* nome;
     int status;
