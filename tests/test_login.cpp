@@ -792,7 +792,7 @@ TEST_F(CompletaEmailSemServidor, AnErrorBoxLeftOpenLongerThanTheRestDoesNotEndIt
     ASSERT_FALSE(HasFatalFailure());
     ed()->clear();
     // A shorter rest, so that the box can stay open past it.
-    constexpr int pausa_ms = 3000;
+    constexpr int pausa_ms = 5000;
     janela->tmr_completa_email.setInterval(pausa_ms);
     QStringList caixas;
     QElapsedTimer caixa_aberta;
