@@ -1739,6 +1739,102 @@ TEST_F(VariasEstacoes, TheStationThatLosesAFinishRaceIsToldTheOrderWasChangedEls
 
 namespace {
 
+// Another station's store of the order `id`: it takes the row, and commits
+// once `comecou` is set and `ms` more have passed (this station by then
+// waiting for the row). `segura` is set when the row is taken.
+std::thread outra_estacao_grava_durante_espera(const QString& banco, int id, std::atomic<bool>& segura,
+                                               std::atomic<bool>& comecou, int ms) {
+    return std::thread([banco, id, &segura, &comecou, ms] {
+        OutraEstacaoSegura o(banco, id,
+                             "UPDATE PEDVEN SET DS_OBSERVACOES = 'na outra estacao', DT_UPDATE = "
+                             "DATEADD(1 SECOND TO CURRENT_TIMESTAMP), OP_CHANGED_L = 1 WHERE ID_PEDVEN_L = :ID");
+        segura = true;
+        if (!espera([&] { return comecou.load(); })) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        o.confirma();
+    });
+}
+
+}  // namespace
+
+// The order open at a station while another station stores it: the command
+// waits for that store and, once it is committed, the clerk is told the first
+// time that the order was changed at another station; nothing of the command
+// is written.
+class MudancaDuranteEspera : public VariasEstacoes, public ::testing::WithParamInterface<AcaoNomeada> {};
+
+TEST_P(MudancaDuranteEspera, TheClerkIsToldTheOrderWasChangedElsewhereTheFirstTime) {
+    estacao_local("Conferencia", 9);
+    semeia();
+    const int id = pedido_de_um_item();
+    ASSERT_EQ(a.inicia(escreve_ini("Caixa1", 3)), "PRONTA");
+    ASSERT_EQ(a.pede(QString("abre %1").arg(id)).toStdString(), "OK aberta");
+
+    std::atomic<bool> segura{false}, comecou{false};
+    std::thread outra = outra_estacao_grava_durante_espera(banco_, id, segura, comecou, 1500);
+    ASSERT_TRUE(espera([&] { return segura.load(); }));
+    QElapsedTimer t;
+    t.start();
+    a.envia(GetParam().acao);
+    comecou = true;
+    const QString r = a.resposta();
+    const qint64 ms = t.elapsed();
+    outra.join();
+
+    EXPECT_TRUE(r.startsWith("ERRO ")) << r.toStdString();
+    EXPECT_TRUE(r.contains(QString::fromUtf8(MSG_VENDA_ALTERADA))) << r.toStdString();
+    EXPECT_FALSE(r.contains(QString::fromUtf8(MSG_REGISTRO_EM_USO))) << r.toStdString();
+    // It waited for the other station's store, not for the whole lock wait.
+    EXPECT_GE(ms, 1000) << ms;
+    EXPECT_EQ(a.pede("fecha").toStdString(), "OK");
+    const QString onde = QString("ID_PEDVEN_L = %1").arg(id);
+    EXPECT_EQ(conta("PEDVEN", onde + " AND OP_STATUS = 1 AND OP_STATUS_ATEND = 1 AND DS_OBSERVACOES = 'na outra estacao'"),
+              1);
+    EXPECT_EQ(conta("PEDVEN_PRODSERV", onde), 1);
+    EXPECT_EQ(conta("PEDVEN_RECEBTO", onde), 0);
+    EXPECT_EQ(conta("PEDVEN_CANCEL", onde), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(VariasEstacoes, MudancaDuranteEspera,
+                         ::testing::Values(AcaoNomeada{"Store", "grava"}, AcaoNomeada{"Finish", "finaliza"},
+                                           AcaoNomeada{"Cancel", "cancela Cliente desistiu"}),
+                         nome_da_acao);
+
+// The finish's own write (after the order was stored and paid) meeting a
+// store another station commits while it waits: the clerk is told the order
+// was changed elsewhere, and no receipt stays.
+TEST_F(VariasEstacoes, AFinishMeetingAStoreAnotherStationCommitsWhileItWaitsIsToldTheOrderWasChanged) {
+    estacao_local("Caixa1", 3);
+    semeia();
+    const int id = pedido_de_um_item();
+    sementes::executa("UPDATE PEDVEN SET DT_UPDATE = CURRENT_TIMESTAMP WHERE ID_PEDVEN_L = ?", {id});
+    const versao_pedven lido = versao(id);
+
+    std::atomic<bool> segura{false}, comecou{false};
+    std::thread outra = outra_estacao_grava_durante_espera(banco_, id, segura, comecou, 1500);
+    ASSERT_TRUE(espera([&] { return segura.load(); }));
+    QString erro;
+    QElapsedTimer t;
+    t.start();
+    comecou = true;
+    try {
+        grava_finalizacao(id, {{1, "Dinheiro", 400}}, 0, lido);
+        ADD_FAILURE() << "finished over the other station's store";
+    } catch (const std::exception& e) {
+        erro = QString::fromUtf8(e.what());
+    }
+    const qint64 ms = t.elapsed();
+    outra.join();
+    EXPECT_EQ(erro, QString::fromUtf8(MSG_VENDA_ALTERADA));
+    // It waited for the other station's store, not for the whole lock wait.
+    EXPECT_GE(ms, 1000) << ms;
+    const QString onde = QString("ID_PEDVEN_L = %1").arg(id);
+    EXPECT_EQ(conta("PEDVEN_RECEBTO", onde), 0);
+    EXPECT_EQ(conta("PEDVEN", onde + " AND OP_STATUS_ATEND = 1 AND DS_OBSERVACOES = 'na outra estacao'"), 1);
+}
+
+namespace {
+
 QString ultimo_erro() {
     QString r;
     for (const auto& m : mensagens::registros())
