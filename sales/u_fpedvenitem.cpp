@@ -165,9 +165,12 @@ TfPedVenItem::TfPedVenItem(QWidget* dono) : QDialog(dono) {
     lbl_msg->hide();
     // Every amount a clerk can type shows whole; the discount also holds
     // what a percentage writes into it, up to the largest item's total.
+    // The widest of both entry modes: typing the comma lets whole reais
+    // take all nine digits.
     for (QLineEdit* e : {ed_VL_UNITARIO, ed_VL_DESCONTO, ed_PC_DESCONTO})
-        e->setMinimumWidth(largura_para_formatador(e, formatador::valor_centavos));
-    const int64_t maior_valor = le_centavos(texto_mais_longo(formatador::valor_centavos)).value_or(0);
+        e->setMinimumWidth(std::max(largura_para_formatador(e, formatador::valor_centavos),
+                                    largura_para_formatador(e, formatador::valor_virgula)));
+    const int64_t maior_valor = le_centavos(texto_mais_longo(formatador::valor_virgula)).value_or(0);
     const QString maior_total = formata_centavos(se_QT_ITEM->maximum() * maior_valor);
     ed_VL_DESCONTO->setMinimumWidth(std::max(
         ed_VL_DESCONTO->minimumWidth(),

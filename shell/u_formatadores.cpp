@@ -504,13 +504,15 @@ void liga_formatador(QLineEdit* edit, formatador tipo) {
 QString texto_mais_longo(formatador tipo) {
     valor_dec_t v;
     estado_edit e;
-    const QChar nove(u'9');
     // More nines than any mask holds: each formatter stops at its own length.
-    for (int i = 0; i < 20; ++i) {
+    // With the comma typed, the nine digits are all whole reais and two
+    // decimals follow.
+    const QString teclas = tipo == formatador::valor_virgula ? QStringLiteral("9999999999,99") : QString(20, u'9');
+    for (const QChar nove : teclas) {
         resultado_tecla r;
         switch (tipo) {
-        case formatador::valor_centavos:
-        case formatador::valor_virgula: r = formata_valor_centavos(v, e, nove); break;
+        case formatador::valor_centavos: r = formata_valor_centavos(v, e, nove); break;
+        case formatador::valor_virgula: r = formata_valor_virgula(v, e, nove); break;
         case formatador::data: r = formata_data_kp(e, nove); break;
         case formatador::cpf: r = formata_cpf_kp(e, nove); break;
         case formatador::cnpj: r = formata_cnpj_kp(e, nove); break;

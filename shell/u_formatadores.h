@@ -85,7 +85,8 @@ void desliga_formatador(QLineEdit* edit);
 
 // The longest text the formatter lets a clerk type, as typing nines into
 // it gives: "(99) 99999-9999", "999.999.999-99", "99.999.999/9999-99",
-// "99999-999", "99/99/9999", and for money "9.999.999,99".
+// "99999-999", "99/99/9999", and for money "9.999.999,99" (cents implied)
+// or "999.999.999,99" (the comma typed).
 QString texto_mais_longo(formatador tipo);
 // The width the edit needs, at its font, to show whole every text the
 // formatter lets a clerk type, whichever digits he types.

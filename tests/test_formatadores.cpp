@@ -508,7 +508,7 @@ TEST(FormatadoresLargura, TheWidthForAMaskShowsItsLongestTextWholeAndNotAPixelLe
         formatador tipo;
         const char* texto;
     } casos[] = {
-        {formatador::valor_centavos, "9.999.999,99"}, {formatador::valor_virgula, "9.999.999,99"},
+        {formatador::valor_centavos, "9.999.999,99"}, {formatador::valor_virgula, "999.999.999,99"},
         {formatador::data, "99/99/9999"},             {formatador::cpf, "999.999.999-99"},
         {formatador::cnpj, "99.999.999/9999-99"},     {formatador::telefone, "(99) 99999-9999"},
         {formatador::cep, "99999-999"},

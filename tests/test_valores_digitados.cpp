@@ -68,9 +68,9 @@ const Grupo VALORES_ITEM{"",
                           "st_VL_TOTAL_FINAL", "btn_Confirma", "btn_close"}};
 
 // The money formatters stop at nine digits: 9.999.999,99 is the largest
-// amount a clerk can type. The discount in R$ also shows what the dialog
-// writes from a percentage: up to the item's total, 100 units of the
-// largest price.
+// amount a clerk can type with the cents implied, 999.999.999,99 with the
+// comma typed. The discount in R$ also shows what the dialog writes from a
+// percentage: up to the item's total, 100 units of the largest price.
 const std::vector<CasoCampo> CASOS = {
     {"Customer_MobilePhone", Janela::Cliente, {{"btn_add_tel"}}, "ed_NR_TELEFONE_0", "11912345678", "(11) 91234-5678",
      {LINHA_TELEFONE, {"pnTel", {"pnTel_0", "tb_btn_add_tel"}}, {"pnTelMail", {"pnTel", "pnMail"}}}},
@@ -81,10 +81,13 @@ const std::vector<CasoCampo> CASOS = {
      {IDENTIFICACAO}},
     {"Customer_BirthDate", Janela::Cliente, {}, "ed_DT_NASC_FUND", "31122026", "31/12/2026", {IDENTIFICACAO}},
     {"Item_UnitPriceImpliedCents", Janela::Item, {}, "ed_VL_UNITARIO", "999999999", "9.999.999,99", {VALORES_ITEM}, 1},
-    {"Item_UnitPriceTypedComma", Janela::Item, {}, "ed_VL_UNITARIO", "9999999,99", "9.999.999,99", {VALORES_ITEM}, 2},
+    {"Item_UnitPriceTypedComma", Janela::Item, {}, "ed_VL_UNITARIO", "999999999,99", "999.999.999,99", {VALORES_ITEM}, 2},
     {"Item_Discount", Janela::Item, {{"ed_VL_UNITARIO", "9999999,99"}}, "ed_VL_DESCONTO", "8888888,88",
      "8.888.888,88", {VALORES_ITEM}, 2},
-    {"Item_DiscountPercent", Janela::Item, {}, "ed_PC_DESCONTO", "9999999,99", "9.999.999,99", {VALORES_ITEM}, 2},
+    {"Item_DiscountPercent", Janela::Item, {}, "ed_PC_DESCONTO", "999999999,99", "999.999.999,99", {VALORES_ITEM}, 2},
+    {"Item_DiscountFromPercentTypedComma", Janela::Item, {{"se_QT_ITEM", "100"}, {"ed_VL_UNITARIO", "999999999,99"}},
+     "ed_PC_DESCONTO", "100", "100,00", {VALORES_ITEM}, 2, "ed_VL_DESCONTO",
+     "99.999.999.999,00"},
     {"Item_DiscountFromPercent", Janela::Item, {{"se_QT_ITEM", "100"}, {"ed_VL_UNITARIO", "9999999,99"}},
      "ed_PC_DESCONTO", "100", "100,00", {VALORES_ITEM}, 2, "ed_VL_DESCONTO",
      "999.999.999,00"},
