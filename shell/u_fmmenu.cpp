@@ -688,7 +688,8 @@ bool TfMMenu::eventFilter(QObject* o, QEvent* e) {
         // for a moment.
         if (t == QEvent::FocusOut && o == ed_DS_EMAIL) {
             const Qt::FocusReason r = static_cast<QFocusEvent*>(e)->reason();
-            if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason) retoma_completa_email();
+            if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason && r != Qt::MenuBarFocusReason)
+                retoma_completa_email();
         }
         return false;
     }

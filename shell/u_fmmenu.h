@@ -330,6 +330,9 @@ private:
     // leaves the field, tries to sign in, or tmr_completa_email ends: a
     // server that does not answer would otherwise hold up every key.
     bool completa_email_em_pausa_ = false;
+    // A read under way: the keys it holds back, delivered before its error
+    // box, start no read of their own.
+    bool completa_email_lendo_ = false;
     // Sign-in attempts so far: the completion's read that failed learns
     // whether a sign-in ran while the keys it held back were delivered.
     int tentativas_entrada_ = 0;

@@ -175,7 +175,12 @@ void TfMMenu::ed_DS_EMAILKeyUp(int tecla) {
 }
 
 void TfMMenu::completa_email(const QString& digitado) {
-    if (completa_email_em_pausa_) return;
+    if (completa_email_em_pausa_ || completa_email_lendo_) return;
+    completa_email_lendo_ = true;
+    struct FimLeitura {
+        bool& lendo;
+        ~FimLeitura() { lendo = false; }
+    } fim_leitura{completa_email_lendo_};
     bool falhou = false;
     mensagens::protegido(this, [&] {
         QString achado;
@@ -212,6 +217,9 @@ void TfMMenu::completa_email(const QString& digitado) {
             // the clerk closed meanwhile is on its way out: a box would keep
             // the program alive with no window.
             if (tentativas_entrada_ != tentativas || !isVisible()) return;
+            // Those keys were typed before the clerk knew of the failure: a
+            // Tab among them does not end the rest, which starts with the box.
+            completa_email_em_pausa_ = true;
             throw;
         }
         if (achado.isEmpty()) return;

@@ -917,3 +917,51 @@ TEST_F(CompletaEmailSemServidor, ClosingTheWindowDuringTheWaitLeavesNoBoxBehind)
     EXPECT_FALSE(janela->isVisible());
     EXPECT_TRUE(mensagens::registros().empty()) << mensagens::textos().join('|').toStdString();
 }
+
+// Keys typed while the read waits that leave the field and come back (Tab,
+// Shift+Tab) and type on: delivered before the error box, they start no
+// second read, and the rest still begins when the box is closed. A lone Alt
+// (the menu bar taking the focus) does not end it either.
+TEST_F(CompletaEmailSemServidor, KeysThatLeaveAndReenterTheFieldDuringTheWaitStartNoSecondRead) {
+    desliga_servidor();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(janela->windowHandle(), nullptr);
+    ed()->clear();
+    mensagens::limpa_registros();
+    QElapsedTimer t;
+    t.start();
+    QTest::sendKeyEvent(QTest::Press, ed(), Qt::Key_C, QStringLiteral("c"), Qt::NoModifier);
+    const auto posta = [this](Qt::Key k, Qt::KeyboardModifiers m, const char* texto) {
+        QCoreApplication::postEvent(janela->windowHandle(), new QKeyEvent(QEvent::KeyPress, k, m, texto));
+        QCoreApplication::postEvent(janela->windowHandle(), new QKeyEvent(QEvent::KeyRelease, k, m, texto));
+    };
+    posta(Qt::Key_Tab, Qt::NoModifier, "\t");
+    posta(Qt::Key_Backtab, Qt::ShiftModifier, "");
+    posta(Qt::Key_End, Qt::NoModifier, "");
+    posta(Qt::Key_A, Qt::NoModifier, "a");
+    QTest::sendKeyEvent(QTest::Release, ed(), Qt::Key_C, QStringLiteral("c"), Qt::NoModifier);
+    QTest::qWait(200);
+    const qint64 ms = t.elapsed();
+
+    EXPECT_EQ(ed()->text(), "ca") << estado();
+    EXPECT_TRUE(ed()->hasFocus());
+    // One wait for the server and one message, not one of each per read.
+    EXPECT_LT(ms, SEGUNDOS_ESPERA_ACEITE * 1500);
+    confere_um_erro(mensagens::textos());
+    EXPECT_TRUE(janela->tmr_completa_email.isActive());
+
+    // Alt pressed alone hands the focus to the sign-in's menu bar, and Esc
+    // gives it back: not the clerk leaving the field.
+    teclado::tecla(ed(), Qt::Key_Alt);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), janela->findChild<QWidget*>("mnu_start"));
+    teclado::tecla(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(ed()->hasFocus());
+    EXPECT_TRUE(janela->tmr_completa_email.isActive());
+    t.restart();
+    teclado::digita(ed(), "i");
+    EXPECT_LT(t.elapsed(), SEGUNDOS_ESPERA_ACEITE * 500);
+    EXPECT_EQ(ed()->text(), "cai") << estado();
+    EXPECT_EQ(mensagens::registros().size(), 1u) << mensagens::textos().join('|').toStdString();
+}
