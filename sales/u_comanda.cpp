@@ -391,7 +391,7 @@ void grava_finalizacao(int id_pedven, const std::vector<dadosReceb>& recebtos, i
             q.bind_texto_ou_null("DTUPDL", lida->dt_update);
             q.Open();
             // No row updated comes back as one row of NULLs.
-            if (q.eof() || q.campo_nulo("ID_PEDVEN_L")) throw ErroBanco(MSG_VENDA_ALTERADA);
+            if (q.eof() || q.campo_nulo("ID_PEDVEN_L")) recusa_venda_alterada();
         } else {
             q.SQL("UPDATE PEDVEN SET DT_FINALIZACAO = CURRENT_TIMESTAMP, OP_STATUS_ATEND = 3, OP_CHANGED_L = 1, DT_UPDATE = CURRENT_TIMESTAMP WHERE ID_PEDVEN_L = :IDPVL;");
             q.bind_int("IDPVL", id_pedven);

@@ -566,13 +566,17 @@ TfPedVen::~TfPedVen() {
 
 // ---------------------------------------------------------------- helpers
 
+void recusa_venda_alterada() {
+    // Whichever command met it, and whatever its message line then says (a
+    // print whose printer also fails tells that): whoever opened the window
+    // reads its list again once it closes.
+    pv_desatualizado = true;
+    throw ErroBanco(MSG_VENDA_ALTERADA);
+}
+
 bool TfPedVen::somente_leitura() const { return pv_op_status == 0 || pv_op_status_atend == 3; }
 
 void TfPedVen::mostra_msg(const QString& texto, const QColor& cor, bool negrito) {
-    // A refusal over another station's change, whichever command met it:
-    // whoever opened the window reads its list again once it closes (a
-    // store's refusal is marked where it is met as well).
-    if (texto.contains(QString::fromUtf8(MSG_VENDA_ALTERADA))) pv_desatualizado = true;
     mostra_linha_msg(lbl_msg, *Timer1, texto, cor, negrito);
 }
 
@@ -1299,7 +1303,7 @@ bool TfPedVen::gravou_venda() {
                 dm->MySQL2.bind_texto_ou_null("DTUPDL", pv_versao.dt_update);
                 dm->MySQL2.Open();
                 // No row updated comes back as one row of NULLs.
-                if (dm->MySQL2.eof() || dm->MySQL2.campo_nulo("DT_UPDATE_TXT")) throw ErroBanco(MSG_VENDA_ALTERADA);
+                if (dm->MySQL2.eof() || dm->MySQL2.campo_nulo("DT_UPDATE_TXT")) recusa_venda_alterada();
                 gravada = {dm->MySQL2.campo_texto("DT_UPDATE_TXT"), pv_versao.op_status, pv_versao.op_status_atend};
                 dm->MySQL2.Close();
             }
@@ -1357,9 +1361,6 @@ bool TfPedVen::gravou_venda() {
         ok = true;
     } catch (const std::exception& e) {
         pv_ds_erro = QString::fromUtf8(e.what());
-        // Known here, not only from the message line: a print that meets
-        // this refusal tells the printer's failure there instead.
-        if (pv_ds_erro == QString::fromUtf8(MSG_VENDA_ALTERADA)) pv_desatualizado = true;
         pv_id_pedven = id_pedven_antes;
         for (size_t i = 0; i < ar_itens.size() && i < ids_antes.size(); ++i)
             ar_itens[i].id_pedven_prodserv_l = ids_antes[i];
@@ -1422,7 +1423,7 @@ void TfPedVen::mnu_arq_cancelClick() {
             dm->MySQL2.bind_texto_ou_null("DTUPDL", pv_versao.dt_update);
             dm->MySQL2.Open();
             // No row updated comes back as one row of NULLs.
-            if (dm->MySQL2.eof() || dm->MySQL2.campo_nulo("ID_PEDVEN_L")) throw ErroBanco(MSG_VENDA_ALTERADA);
+            if (dm->MySQL2.eof() || dm->MySQL2.campo_nulo("ID_PEDVEN_L")) recusa_venda_alterada();
             dm->MySQL2.Close();
             dm->MySQL2.SQL(
                 "INSERT INTO PEDVEN_CANCEL (ID_PEDVEN_L, DT_CANCELAMENTO, ID_USUARIO_UNIDADE, DS_MOTIVO) VALUES (:IDPVL, "

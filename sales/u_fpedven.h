@@ -96,6 +96,10 @@ extern versao_pedven pv_versao;
 
 inline constexpr const char* MSG_VENDA_ALTERADA =
     "Esta venda foi alterada em outra estação. Feche a venda e abra-a de novo para ver o que foi gravado.";
+// Refuses a write that found the order changed at another station since it
+// was read: marks the caller's list stale (pv_desatualizado) and raises
+// MSG_VENDA_ALTERADA.
+[[noreturn]] void recusa_venda_alterada();
 
 class TfPedVen : public QDialog {
     Q_OBJECT
@@ -134,8 +138,6 @@ public:
     // Finished or cancelled: nothing of the order can be changed here.
     bool somente_leitura() const;
     // The message line: text, colour and weight; hidden again by Timer1.
-    // Telling the clerk that another station changed the order sets
-    // pv_desatualizado.
     void mostra_msg(const QString& texto, const QColor& cor, bool negrito);
     // Order total as the footer shows it, in cents (0 without items).
     int64_t total_pedido() const;
