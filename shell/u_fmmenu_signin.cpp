@@ -181,7 +181,6 @@ void TfMMenu::completa_email(const QString& digitado) {
         bool& lendo;
         ~FimLeitura() { lendo = false; }
     } fim_leitura{completa_email_lendo_};
-    bool falhou = false;
     mensagens::protegido(this, [&] {
         QString achado;
         try {
@@ -204,12 +203,10 @@ void TfMMenu::completa_email(const QString& digitado) {
             if (q.eof()) return;
             achado = q.campo_texto("DS_EMAIL");
         } catch (...) {
-            completa_email_em_pausa_ = true;
-            falhou = true;
             // The keys typed while the read waited are queued for this
             // window; behind the error box they would reach a window it
-            // blocks and be lost. They reach the field first (their own
-            // completion rests).
+            // blocks and be lost. They reach the field first (and start no
+            // read of their own).
             const int tentativas = tentativas_entrada_;
             QCoreApplication::processEvents();
             // A sign-in started by those keys has told the clerk its own
@@ -230,7 +227,7 @@ void TfMMenu::completa_email(const QString& digitado) {
     });
     // The rest counts from the error box being closed: a clerk who reads it
     // longer than the rest lasts would otherwise wait on the next key again.
-    if (falhou && completa_email_em_pausa_) tmr_completa_email.start();
+    if (completa_email_em_pausa_) tmr_completa_email.start();
 }
 
 void TfMMenu::retoma_completa_email() {

@@ -288,6 +288,22 @@ estado_edit aplica_tecla(const estado_edit& e, QChar tecla) {
 // ---- attaching to a QLineEdit -----------------------------------------------
 
 namespace {
+// The key through the formatter of that kind.
+resultado_tecla formata_com(formatador tipo, valor_dec_t& v, const estado_edit& e, QChar tecla) {
+    switch (tipo) {
+    case formatador::valor_centavos: return formata_valor_centavos(v, e, tecla);
+    case formatador::valor_virgula: return formata_valor_virgula(v, e, tecla);
+    case formatador::data: return formata_data_kp(e, tecla);
+    case formatador::cpf: return formata_cpf_kp(e, tecla);
+    case formatador::cnpj: return formata_cnpj_kp(e, tecla);
+    case formatador::telefone: return formata_telefone_kp(e, tecla);
+    case formatador::cep: return formata_cep_kp(e, tecla);
+    }
+    return {e, true};
+}
+}  // namespace
+
+namespace {
 
 const char* const NOME_FILTRO = "zirmo_formatador";
 
@@ -414,16 +430,7 @@ private:
 
     resultado_tecla formata(QChar c) {
         const estado_edit antes = le_estado(edit_);
-        resultado_tecla r;
-        switch (tipo_) {
-        case formatador::valor_centavos: r = formata_valor_centavos(valor_dec, antes, c); break;
-        case formatador::valor_virgula: r = formata_valor_virgula(valor_dec, antes, c); break;
-        case formatador::data: r = formata_data_kp(antes, c); break;
-        case formatador::cpf: r = formata_cpf_kp(antes, c); break;
-        case formatador::cnpj: r = formata_cnpj_kp(antes, c); break;
-        case formatador::telefone: r = formata_telefone_kp(antes, c); break;
-        case formatador::cep: r = formata_cep_kp(antes, c); break;
-        }
+        const resultado_tecla r = formata_com(tipo_, valor_dec, antes, c);
         grava_estado(edit_, antes, r.edit);
         return r;
     }
@@ -508,18 +515,9 @@ QString texto_mais_longo(formatador tipo) {
     // With the comma typed, the nine digits are all whole reais and two
     // decimals follow.
     const QString teclas = tipo == formatador::valor_virgula ? QStringLiteral("9999999999,99") : QString(20, u'9');
-    for (const QChar nove : teclas) {
-        resultado_tecla r;
-        switch (tipo) {
-        case formatador::valor_centavos: r = formata_valor_centavos(v, e, nove); break;
-        case formatador::valor_virgula: r = formata_valor_virgula(v, e, nove); break;
-        case formatador::data: r = formata_data_kp(e, nove); break;
-        case formatador::cpf: r = formata_cpf_kp(e, nove); break;
-        case formatador::cnpj: r = formata_cnpj_kp(e, nove); break;
-        case formatador::telefone: r = formata_telefone_kp(e, nove); break;
-        case formatador::cep: r = formata_cep_kp(e, nove); break;
-        }
-        e = r.engolida ? r.edit : aplica_tecla(r.edit, nove);
+    for (const QChar tecla : teclas) {
+        const resultado_tecla r = formata_com(tipo, v, e, tecla);
+        e = r.engolida ? r.edit : aplica_tecla(r.edit, tecla);
     }
     return e.texto;
 }
