@@ -7,10 +7,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPair>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QStackedWidget>
 #include <QThread>
 #include <QToolButton>
@@ -481,7 +483,15 @@ bool TfConfig::aplica_alteracoes() {
         qint64 dono = 0, tem_arquivo = 0, id = 0, iduu = 0;
         QString op, ds;
     };
+    // A parameter id must name one row, and the user the one whose items
+    // were sent: another's password or options are not this answer's to
+    // write.
+    const auto invalido = [](const char* nome, const QString& motivo) {
+        return std::runtime_error(
+            QStringLiteral("Campo %1 inválido na resposta do servidor (%2)").arg(nome, motivo).toStdString());
+    };
     std::vector<linha_parametro> linhas;
+    QSet<QPair<qint64, qint64>> ids_vistos;
     for (const json_web& el : lista) {
         linha_parametro l;
         l.dono = json_int(el, "OP_OWNER");
@@ -496,6 +506,14 @@ bool TfConfig::aplica_alteracoes() {
         } else {
             continue;  // an owner this window never sends
         }
+        if (l.dono != 2) {
+            if (l.id <= 0) throw invalido("ID_PARAMETRO", QStringLiteral("id não positivo: %1").arg(l.id));
+            if (ids_vistos.contains({l.dono, l.id}))
+                throw invalido("ID_PARAMETRO", QStringLiteral("id repetido: %1").arg(l.id));
+            ids_vistos.insert({l.dono, l.id});
+        }
+        if (l.dono != 0 && l.iduu != id_usuario_logado)
+            throw invalido("ID_USUARIO_UNIDADE", QStringLiteral("usuário não enviado: %1").arg(l.iduu));
         if (l.dono != 2) l.op = json_texto(el, "OP_PARAMETRO");
         l.ds = json_texto(el, "DS_PARAMETRO");
         linhas.push_back(l);

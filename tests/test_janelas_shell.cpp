@@ -979,7 +979,7 @@ TEST_F(Configuracao, FailedAppliesKeepTheChangesAndStoreNothing) {
     EXPECT_EQ(web->conta("cadParam.php"), 3u);
 }
 
-TEST_F(Configuracao, AnAnswerWithAnIdPast32BitsOrAMemberOfTheWrongKindWritesNothing) {
+TEST_F(Configuracao, AnAnswerWithABadRepeatedOrUnsentIdOrAMemberOfTheWrongKindWritesNothing) {
     // A user parameter sound, then the element the service got wrong.
     const nlohmann::ordered_json usr = {{"ID_PARAMETRO", 61}, {"OP_OWNER", 1}, {"OP_PARAMETRO", "COR"},
                                         {"DS_PARAMETRO", "azul"}, {"OP_HAS_FILE", 0}, {"ID_USUARIO_UNIDADE", 5}};
@@ -999,8 +999,35 @@ TEST_F(Configuracao, AnAnswerWithAnIdPast32BitsOrAMemberOfTheWrongKindWritesNoth
                    {"OP_HAS_FILE", 0}}}).dump(),
          "Campo ID_PARAMETRO inválido na resposta do servidor (valor não é um inteiro: \"x\")", ""},
         {"element not an object", ok({usr, 7}).dump(), "Campo OP_OWNER ausente na resposta do servidor", ""},
+        // User 6 was not sent: the answer may not change another's password
+        // or options.
+        {"password for a user not sent",
+         ok({usr, {{"ID_PARAMETRO", 0}, {"OP_OWNER", 2}, {"OP_PARAMETRO", "DS_SENHA"}, {"DS_PARAMETRO", "outra"},
+                   {"OP_HAS_FILE", 0}, {"ID_USUARIO_UNIDADE", 6}}}).dump(),
+         "Campo ID_USUARIO_UNIDADE inválido na resposta do servidor (usuário não enviado: 6)", ""},
+        {"user parameter for a user not sent",
+         ok({{{"ID_PARAMETRO", 62}, {"OP_OWNER", 1}, {"OP_PARAMETRO", "op_ValAuto"}, {"DS_PARAMETRO", "2"},
+              {"OP_HAS_FILE", 0}, {"ID_USUARIO_UNIDADE", 6}},
+             usr}).dump(),
+         "Campo ID_USUARIO_UNIDADE inválido na resposta do servidor (usuário não enviado: 6)", ""},
+        {"parameter id zero",
+         ok({usr, {{"ID_PARAMETRO", 0}, {"OP_OWNER", 0}, {"OP_PARAMETRO", "LOGO"}, {"DS_PARAMETRO", "1"},
+                   {"OP_HAS_FILE", 0}}}).dump(),
+         "Campo ID_PARAMETRO inválido na resposta do servidor (id não positivo: 0)", ""},
+        {"parameter id negative",
+         ok({{{"ID_PARAMETRO", -61}, {"OP_OWNER", 1}, {"OP_PARAMETRO", "COR"}, {"DS_PARAMETRO", "verde"},
+              {"OP_HAS_FILE", 0}, {"ID_USUARIO_UNIDADE", 5}},
+             usr}).dump(),
+         "Campo ID_PARAMETRO inválido na resposta do servidor (id não positivo: -61)", ""},
+        {"parameter id repeated",
+         ok({usr, {{"ID_PARAMETRO", 61}, {"OP_OWNER", 1}, {"OP_PARAMETRO", "COR"}, {"DS_PARAMETRO", "verde"},
+                   {"OP_HAS_FILE", 0}, {"ID_USUARIO_UNIDADE", 5}}}).dump(),
+         "Campo ID_PARAMETRO inválido na resposta do servidor (id repetido: 61)", ""},
         {"refusal whose reason is a number", R"([{"ID_ERRO":9,"DS_ERRO":404}])", "", "ERRO API WEB"},
     };
+    // Another user of the unit, whose password the answer names in a case.
+    sql("INSERT INTO USUARIO (ID_USUARIO_UNIDADE, DS_EMAIL, NM_USUARIO, DS_SENHA, OP_STATUS) "
+        "VALUES (6, 'bia@loja.com', 'Bia', 'hash-da-bia', 1)");
     abre();
     troca_senha("velha", "nova1");
     for (const Caso& c : casos) {
@@ -1022,6 +1049,7 @@ TEST_F(Configuracao, AnAnswerWithAnIdPast32BitsOrAMemberOfTheWrongKindWritesNoth
         EXPECT_EQ(conta("PARAMETRO_USR"), 0);
         EXPECT_EQ(conta("PARAMETRO_UNI"), 0);
         EXPECT_TRUE(confere_senha("velha", senha_gravada()));
+        EXPECT_EQ(valor("SELECT DS_SENHA FROM USUARIO WHERE ID_USUARIO_UNIDADE = 6").toString(), "hash-da-bia");
         EXPECT_FALSE(cfg_aplicou);
     }
 }
