@@ -182,6 +182,42 @@ resposta_cadastro le_resposta_cadastro(const nlohmann::ordered_json& o) {
     return r;
 }
 
+// The rows an accepted answer would write must be this customer's: a new
+// customer's id that a customer of the shop already holds, another id than
+// the one sent, or a phone, e-mail or address id of another customer would
+// write the registration over someone else's rows.
+void confere_ids_livres(const resposta_cadastro& rc, int id_enviado) {
+    if (id_enviado != 0 && rc.id_clifor != id_enviado)
+        throw std::runtime_error(
+            QStringLiteral("a resposta traz o cliente %1, não o %2 enviado").arg(rc.id_clifor).arg(id_enviado).toStdString());
+    TConsulta& q = dm->MySQL4;
+    const auto dono = [&q](const char* sql, int id) {
+        q.Close();
+        q.SQL(sql);
+        q.bind_int("ID", id);
+        q.Open();
+        const int r = q.eof() ? 0 : q.campo_int("ID_CLIFOR");
+        q.Close();
+        return r;
+    };
+    if (id_enviado == 0 && dono("SELECT ID_CLIFOR FROM CLIFOR WHERE ID_CLIFOR = :ID;", rc.id_clifor) != 0)
+        throw std::runtime_error(QStringLiteral("o cliente %1 da resposta já existe neste computador")
+                                     .arg(rc.id_clifor)
+                                     .toStdString());
+    const auto confere = [&](const char* sql, const char* nome, int id) {
+        const int outro = dono(sql, id);
+        if (outro != 0 && outro != rc.id_clifor)
+            throw std::runtime_error(
+                QStringLiteral("%1 %2 da resposta pertence ao cliente %3").arg(nome).arg(id).arg(outro).toStdString());
+    };
+    for (const auto& f : rc.fones)
+        confere("SELECT ID_CLIFOR FROM CLIFOR_FONE WHERE ID_CLIFOR_FONE = :ID;", "o telefone", f.id);
+    for (const auto& m : rc.emails)
+        confere("SELECT ID_CLIFOR FROM CLIFOR_MAIL WHERE ID_CLIFOR_MAIL = :ID;", "o e-mail", m.id);
+    for (const auto& e : rc.enderecos)
+        confere("SELECT ID_CLIFOR FROM CLIFOR_ENDERECO WHERE ID_CLIFOR_ENDERECO = :ID;", "o endereço", e.id);
+}
+
 // " AND <coluna> NOT IN (1, 2)" from ids the program parsed itself; empty
 // when there are none, so every local row of the customer goes.
 template <class T>
@@ -1160,10 +1196,11 @@ void TfCadCli::btn_ConfirmaClick() {
     // typed, and the next synchronisation brings the customer anyway.
     try {
         const resposta_cadastro rc = le_resposta_cadastro(r.objeto);
+        dm->conectaire();
+        confere_ids_livres(rc, cc_id_clifor);
         cc_id_clifor = rc.id_clifor;
         cc_id_clifor_class_tp = id_classe;
 
-        dm->conectaire();
         TTransacao tr(dm);
         TConsulta& q2 = dm->MySQL2;
         q2.Close();

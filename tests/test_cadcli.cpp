@@ -550,7 +550,7 @@ TEST_F(CadCli, AnAcceptedCustomerThatCannotBeStoredLeavesNoPartAndSaysSo) {
     EXPECT_FALSE(j->btn_Confirma->isEnabled());
 }
 
-TEST_F(CadCli, AnAcceptedAnswerWithAnIdOutOfRangeOrRepeatedStoresNothing) {
+TEST_F(CadCli, AnAcceptedAnswerWithAnIdOutOfRangeRepeatedOrOfAnotherCustomerStoresNothing) {
     // A customer of the shop whose ids a wrapped or repeated web id would hit.
     sql("INSERT INTO CLIFOR (ID_CLIFOR, NM_CLIFOR) VALUES (1, 'Cliente Antigo')");
     sql("INSERT INTO CLIFOR_FONE (ID_CLIFOR_FONE, ID_CLIFOR, NR_TELEFONE, DS_MARCADOR) VALUES (1, 1, '(11) 4000-0001', "
@@ -573,7 +573,13 @@ TEST_F(CadCli, AnAcceptedAnswerWithAnIdOutOfRangeOrRepeatedStoresNothing) {
     ojson mail_negativo = aceito(700);
     mail_negativo[0]["EMAILS"] =
         ojson::array({ojson{{"ID_CLIFOR_MAIL", -3}, {"DS_EMAIL", "ana@loja.com"}, {"DS_MARCADOR", "Pessoal"}}});
+    // The ids of the shop's customer 1 and of its phone given to the new one.
+    const ojson cliente_existente = aceito(1);
+    ojson fone_de_outro = aceito(700);
+    fone_de_outro[0]["TELEFONES"] = ojson::array({fone(1, "(19) 3232-1000")});
     const Caso casos[] = {{"customer id past 32 bits", fora},
+                          {"new customer given an existing customer's id", cliente_existente},
+                          {"phone id of another customer", fone_de_outro},
                           {"phone id past 32 bits", fone_fora},
                           {"phone id zero", fone_zero},
                           {"one phone id twice", fone_repetido},
