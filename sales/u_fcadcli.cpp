@@ -182,10 +182,11 @@ resposta_cadastro le_resposta_cadastro(const nlohmann::ordered_json& o) {
     return r;
 }
 
-// The rows an accepted answer would write must be this customer's: a new
-// customer's id that a customer of the shop already holds, another id than
-// the one sent, or a phone, e-mail or address id of another customer would
-// write the registration over someone else's rows.
+// The rows an accepted answer would write must be this customer's: another
+// id than the one sent, or a phone, e-mail or address id of another customer,
+// would write the registration over someone else's rows. (A new customer may
+// come back under an id the shop already has: the web service knows the
+// customer, and the row is brought up to date.)
 void confere_ids_livres(const resposta_cadastro& rc, int id_enviado) {
     if (id_enviado != 0 && rc.id_clifor != id_enviado)
         throw std::runtime_error(
@@ -200,10 +201,6 @@ void confere_ids_livres(const resposta_cadastro& rc, int id_enviado) {
         q.Close();
         return r;
     };
-    if (id_enviado == 0 && dono("SELECT ID_CLIFOR FROM CLIFOR WHERE ID_CLIFOR = :ID;", rc.id_clifor) != 0)
-        throw std::runtime_error(QStringLiteral("o cliente %1 da resposta já existe neste computador")
-                                     .arg(rc.id_clifor)
-                                     .toStdString());
     const auto confere = [&](const char* sql, const char* nome, int id) {
         const int outro = dono(sql, id);
         if (outro != 0 && outro != rc.id_clifor)

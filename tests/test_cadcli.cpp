@@ -573,12 +573,10 @@ TEST_F(CadCli, AnAcceptedAnswerWithAnIdOutOfRangeRepeatedOrOfAnotherCustomerStor
     ojson mail_negativo = aceito(700);
     mail_negativo[0]["EMAILS"] =
         ojson::array({ojson{{"ID_CLIFOR_MAIL", -3}, {"DS_EMAIL", "ana@loja.com"}, {"DS_MARCADOR", "Pessoal"}}});
-    // The ids of the shop's customer 1 and of its phone given to the new one.
-    const ojson cliente_existente = aceito(1);
+    // The id of the shop's customer 1's phone given to the new customer.
     ojson fone_de_outro = aceito(700);
     fone_de_outro[0]["TELEFONES"] = ojson::array({fone(1, "(19) 3232-1000")});
     const Caso casos[] = {{"customer id past 32 bits", fora},
-                          {"new customer given an existing customer's id", cliente_existente},
                           {"phone id of another customer", fone_de_outro},
                           {"phone id past 32 bits", fone_fora},
                           {"phone id zero", fone_zero},
