@@ -1,21 +1,42 @@
 #pragma once
 // Which address of the database server takes the connection, found before
-// the client library attaches to it.
+// the client library attaches to it, and the bound on the library's own
+// connect to that address.
 #include <QString>
+#include <chrono>
 #include <optional>
 
 #include "platform/u_sonda.h"
 
 // The server the settings' HostDB names: "host", "host/port", "[ipv6]" or
 // "[ipv6]/port" (the port a number or a service name; 3050 when none). Finds
-// the address of it that takes a TCP connection now: `lembrado` (the address
-// the last attach went through) alone first, when there is one, for half the
-// bound at most; when it does not take the connection, the name is looked up
-// afresh and its addresses race as primeiro_que_aceita says. The look-up and
-// the attempts share SEGUNDOS_ESPERA_ACEITE seconds. Nothing when no address
-// took it, with the failure in the client library's words in `erro`.
+// the address of it that takes a TCP connection now. The name is looked up
+// at every call, so a server whose name was pointed at another machine is
+// followed at the next attach; `lembrado` (the address the last attach went
+// through) is tried first while the name still gives it, and never when it
+// does not. The addresses then race as primeiro_que_aceita says. The look-up
+// and the attempts end by `prazo`. Nothing when no address took it, with the
+// failure in the client library's words in `erro`.
 std::optional<EnderecoTcp> endereco_que_aceita(const QString& host_db, const std::optional<EnderecoTcp>& lembrado,
-                                               QString& erro);
+                                               std::chrono::steady_clock::time_point prazo, QString& erro);
+
+// While one lives on a thread, a TCP connect made on that thread is given up
+// at `prazo` (failing as for a server out of reach, ETIMEDOUT), instead of
+// waiting for the system's retries, over two minutes. The data module holds
+// one while the client library attaches to the address it has just found:
+// a server whose process hangs, whose queue of connections is full or whose
+// machine went off since that check would otherwise drop the library's own
+// connect. A connect that is taken goes on at once.
+class PrazoConexaoTcp {
+public:
+    explicit PrazoConexaoTcp(std::chrono::steady_clock::time_point prazo);
+    ~PrazoConexaoTcp();
+    PrazoConexaoTcp(const PrazoConexaoTcp&) = delete;
+    PrazoConexaoTcp& operator=(const PrazoConexaoTcp&) = delete;
+
+private:
+    std::optional<std::chrono::steady_clock::time_point> anterior_;
+};
 
 // The host of the connection string that attaches through `e`:
 // "192.168.0.10/3050", "[2001:db8::10]/3050".

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <chrono>
 #include <cmath>
 
 #include "shell/u_conexao_servidor.h"
@@ -422,20 +423,28 @@ void Tdm::conectaire() {
     if (encerrando_) throw ErroBanco("Programa encerrando");
     if (conn_.isOpen()) return;
     if (conn_.databaseName().isEmpty()) throw ErroBanco("Banco de dados não configurado");
-    // A server: the client library would wait on the system's TCP connect,
-    // over two minutes for an address that drops the attempt, and would try
-    // a name's addresses one after the other. The attach goes instead to the
-    // address just found to take the connection (its own connect is then
-    // answered at once), and the next attach tries that address first.
+    // A server: the client library would try a name's addresses one after
+    // the other, each for the system's TCP connect, over two minutes for an
+    // address that drops the attempt. The attach goes instead to the address
+    // just found to take the connection, and the library's own connect to
+    // it shares that search's bound, so a server that stops taking
+    // connections in between is given up within it as well.
     std::optional<EnderecoTcp> endereco;
+    const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(SEGUNDOS_ESPERA_ACEITE);
     if (!host_db_.isEmpty()) {
         QString erro;
-        endereco = endereco_que_aceita(host_db_, endereco_servidor_, erro);
+        endereco = endereco_que_aceita(host_db_, endereco_servidor_, prazo, erro);
         endereco_servidor_.reset();
         if (!endereco) throw ErroBanco(texto_erro(erro).toStdString());
         conn_.setHostName(host_conexao(*endereco));
     }
-    if (!conn_.open()) {
+    bool aberta = false;
+    {
+        std::optional<PrazoConexaoTcp> limite;
+        if (endereco) limite.emplace(prazo);
+        aberta = conn_.open();
+    }
+    if (!aberta) {
         const QString e = texto_erro(conn_.lastError());
         throw ErroBanco(e.toStdString());
     }

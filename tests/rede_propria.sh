@@ -7,7 +7,9 @@
 # - /etc/resolv.conf naming a loopback name server that the test holds mute
 #   (its address in ZIRMO_DNS_MUDO);
 # - /etc/hosts naming the one-letter host "z" at the next loopback address,
-#   and the name in ZIRMO_HOST_DOIS_ENDERECOS at "::1" and at 127.0.0.1.
+#   and the name in ZIRMO_HOST_DOIS_ENDERECOS at "::1" and at 127.0.0.1;
+#   the test may rewrite it, in place, through ZIRMO_ARQUIVO_HOSTS (a server's
+#   name that moves to another machine).
 # The two files lie in a temporary folder of this run. A server named by
 # ZIRMO_FB_HOST cannot be reached from this network: the test starts its own.
 # Without the rights for the namespaces (not root) or without `ip`, the
@@ -26,7 +28,8 @@ printf 'nameserver %s\noptions timeout:30 attempts:1\n' "$dns" >"$pasta/resolv.c
 estado=0
 unshare -n -m --propagation private sh -c \
   'ip link set lo up && mount --bind "$0" /etc/resolv.conf && mount --bind "$1" /etc/hosts &&
-   ZIRMO_DNS_MUDO="$2" && ZIRMO_HOST_DOIS_ENDERECOS="$3" && export ZIRMO_DNS_MUDO ZIRMO_HOST_DOIS_ENDERECOS &&
+   ZIRMO_DNS_MUDO="$2" && ZIRMO_HOST_DOIS_ENDERECOS="$3" && ZIRMO_ARQUIVO_HOSTS="$1" &&
+   export ZIRMO_DNS_MUDO ZIRMO_HOST_DOIS_ENDERECOS ZIRMO_ARQUIVO_HOSTS &&
    unset ZIRMO_FB_HOST ZIRMO_FB_SENHA ZIRMO_FB_PASTA && shift 3 && exec "$@"' \
   "$pasta/resolv.conf" "$pasta/hosts" "$dns" "$nome" "$@" || estado=$?
 exit "$estado"

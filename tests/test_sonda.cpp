@@ -1,6 +1,7 @@
 // Connectivity probe against real sockets on loopback.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,7 +11,10 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <optional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -176,7 +180,11 @@ TEST(Sonda, TheFirstAddressToTakeTheConnectionWinsAndOneThatDropsCostsTheNextOnl
     }
 }
 
-TEST(Sonda, TheServersAddressIsFoundFromHostDbAndTheRememberedOneIsTriedFirst) {
+std::chrono::steady_clock::time_point prazo_de_um_attach() {
+    return std::chrono::steady_clock::now() + std::chrono::seconds(SEGUNDOS_ESPERA_ACEITE);
+}
+
+TEST(Sonda, TheServersAddressIsFoundFromHostDbAndTheRememberedOneOnlyWhileTheNameGivesIt) {
     Portas portas;
     ASSERT_GT(portas.aceita.porta(), 0);
     const QString aceita = QString::number(portas.aceita.porta());
@@ -184,6 +192,9 @@ TEST(Sonda, TheServersAddressIsFoundFromHostDbAndTheRememberedOneIsTriedFirst) {
     const std::optional<EnderecoTcp> nenhum;
     const std::optional<EnderecoTcp> lembrado_que_recusa = endereco_local(portas.recusa);
     const std::optional<EnderecoTcp> lembrado_que_aceita = endereco_local(portas.aceita.porta());
+    const QString recusada =
+        "Unable to complete network request to host \"127.0.0.1\". - Failed to establish a connection. - "
+        "Connection refused";
     const struct {
         const char* nome;
         QString host_db;
@@ -193,18 +204,20 @@ TEST(Sonda, TheServersAddressIsFoundFromHostDbAndTheRememberedOneIsTriedFirst) {
     } casos[] = {
         {"an address and port", "127.0.0.1/" + aceita, nenhum, "127.0.0.1/" + aceita, ""},
         {"a name whose other address refuses", "localhost/" + aceita, nenhum, "127.0.0.1/" + aceita, ""},
-        {"a remembered address that takes it, before the name's", "127.0.0.1/" + recusa, lembrado_que_aceita,
+        {"the remembered address, which the name still gives", "127.0.0.1/" + aceita, lembrado_que_aceita,
          "127.0.0.1/" + aceita, ""},
+        // The server's name now gives another machine, where nobody listens:
+        // the machine the name gave before is not reached, though it is on.
+        {"a remembered address the name no longer gives, still taking connections", "127.0.0.1/" + recusa,
+         lembrado_que_aceita, "", recusada},
         {"a remembered address that refuses now", "localhost/" + aceita, lembrado_que_recusa,
          "127.0.0.1/" + aceita, ""},
-        {"nobody listening", "127.0.0.1/" + recusa, nenhum, "",
-         "Unable to complete network request to host \"127.0.0.1\". - Failed to establish a connection. - "
-         "Connection refused"},
+        {"nobody listening", "127.0.0.1/" + recusa, nenhum, "", recusada},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         QString erro;
-        const std::optional<EnderecoTcp> r = endereco_que_aceita(c.host_db, c.lembrado, erro);
+        const std::optional<EnderecoTcp> r = endereco_que_aceita(c.host_db, c.lembrado, prazo_de_um_attach(), erro);
         EXPECT_EQ(r ? host_conexao(*r) : QString(), c.host);
         EXPECT_EQ(erro, c.erro);
     }
@@ -235,8 +248,8 @@ TEST(Sonda, ARememberedAddressThatNowDropsTheAttemptLeavesTheNameItsChanceWithin
         QString erro;
         QElapsedTimer relogio;
         relogio.start();
-        const std::optional<EnderecoTcp> r =
-            endereco_que_aceita("127.0.0.1/" + QString::number(portas.de(c.do_nome)), lembrado, erro);
+        const std::optional<EnderecoTcp> r = endereco_que_aceita(
+            "127.0.0.1/" + QString::number(portas.de(c.do_nome)), lembrado, prazo_de_um_attach(), erro);
         const qint64 ms = relogio.elapsed();
         EXPECT_EQ((r ? host_conexao(*r) : QString()).toStdString(), c.host.toStdString()) << erro.toStdString();
         const std::string esperado =
@@ -245,10 +258,85 @@ TEST(Sonda, ARememberedAddressThatNowDropsTheAttemptLeavesTheNameItsChanceWithin
                              : std::string();
         EXPECT_EQ(erro.toStdString(), esperado);
         EXPECT_LT(ms, limite_ms + 2000);
-        if (!c.host.isEmpty()) {
-            EXPECT_LT(ms, limite_ms - 1000) << "the remembered address took the whole bound";
+        // The name no longer gives the remembered address: it holds the
+        // attach back not at all.
+        if (std::string(c.motivo) != "Connection timed out") {
+            EXPECT_LT(ms, 2000) << "the remembered address held the attach";
         }
     }
 }
 
 }  // namespace
+
+namespace {
+
+// A blocking TCP connect to 127.0.0.1:porta, as the database client library
+// makes it, under the attach's deadline when `prazo_ms` is not negative:
+// its result, its errno, the time it took and whether the socket was left
+// blocking.
+struct ResultadoConexao {
+    int r = 0;
+    int erro = 0;
+    qint64 ms = 0;
+    bool bloqueante = false;
+};
+
+ResultadoConexao conecta_com_prazo(int porta, int prazo_ms, bool nao_bloqueante = false) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (nao_bloqueante ? SOCK_NONBLOCK : 0), 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(porta));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ResultadoConexao res;
+    QElapsedTimer relogio;
+    relogio.start();
+    {
+        std::optional<PrazoConexaoTcp> limite;
+        if (prazo_ms >= 0) limite.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(prazo_ms));
+        res.r = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        res.erro = res.r == 0 ? 0 : errno;
+    }
+    res.ms = relogio.elapsed();
+    res.bloqueante = (::fcntl(fd, F_GETFL) & O_NONBLOCK) == 0;
+    ::close(fd);
+    return res;
+}
+
+}  // namespace
+
+// The client library's own connect, after the data module found the address
+// taking connections: a server that drops it now (its queue full, its
+// process hung, its machine gone off) is given up at the attach's deadline.
+TEST(Sonda, AConnectUnderTheAttachsDeadlineIsGivenUpAtItAndOneTakenGoesOnAsItWas) {
+    Portas portas;
+    ASSERT_GT(portas.aceita.porta(), 0);
+    ASSERT_GT(portas.descarta.porta(), 0);
+    const struct {
+        const char* nome;
+        Porta porta;
+        bool nao_bloqueante;
+        int r;
+        int erro;
+        bool ate_o_prazo;  // waited until the deadline
+    } casos[] = {
+        {"a server that drops the attempt", Porta::descarta, false, -1, ETIMEDOUT, true},
+        {"a server that takes it", Porta::aceita, false, 0, 0, false},
+        {"a server that refuses it", Porta::recusa, false, -1, ECONNREFUSED, false},
+        {"a socket its owner made non-blocking", Porta::descarta, true, -1, EINPROGRESS, false},
+    };
+    const int prazo_ms = 1500;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const ResultadoConexao res = conecta_com_prazo(portas.de(c.porta), prazo_ms, c.nao_bloqueante);
+        EXPECT_EQ(res.r, c.r);
+        EXPECT_EQ(res.erro, c.erro) << std::strerror(res.erro);
+        // The socket is left as its owner made it.
+        EXPECT_EQ(res.bloqueante, !c.nao_bloqueante);
+        if (c.ate_o_prazo) {
+            EXPECT_GE(res.ms, prazo_ms - 50);
+            EXPECT_LT(res.ms, prazo_ms + 1000);
+        } else {
+            EXPECT_LT(res.ms, 500);
+        }
+    }
+}

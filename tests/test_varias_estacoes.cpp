@@ -1917,10 +1917,14 @@ private:
 };
 
 // What a station does when its server never takes the connection: the
-// start-up test of the connection, or the sign-in.
+// start-up test of the connection, or the sign-in; with the server's queue
+// full, or with room for one connection, which the station's own check of
+// the address takes, so that only the client library's connect after it is
+// dropped.
 struct CasoNuncaAceita {
     const char* nome;
     bool na_partida;
+    OuvinteLoopback::Modo servidor;
 };
 void PrintTo(const CasoNuncaAceita& c, std::ostream* os) { *os << c.nome; }
 
@@ -1929,9 +1933,14 @@ void PrintTo(const CasoNuncaAceita& c, std::ostream* os) { *os << c.nome; }
 class ServidorQueNuncaAceita : public VariasEstacoes, public ::testing::WithParamInterface<CasoNuncaAceita> {};
 
 TEST_P(ServidorQueNuncaAceita, TheStationGivesUpWithinTheBoundAndShowsTheUnreachableMessage) {
-    OuvinteLoopback lotado(OuvinteLoopback::Modo::lotado);
+    OuvinteLoopback lotado(GetParam().servidor);
     ASSERT_GT(lotado.porta(), 0);
     const QString host = QStringLiteral("127.0.0.1/%1").arg(lotado.porta());
+    // Every kind of server out of reach is given up within the bound for
+    // taking the connection; the bound for an answer is for a server that
+    // took it.
+    const qint64 limite_ms = SEGUNDOS_ESPERA_ACEITE * 1000 + 1500;
+    QElapsedTimer relogio;
     if (GetParam().na_partida) {
         // The settings name the server that does not answer.
         ini_local_ = escreve_ini("Caixa1", 3);
@@ -1943,9 +1952,11 @@ TEST_P(ServidorQueNuncaAceita, TheStationGivesUpWithinTheBoundAndShowsTheUnreach
         bool aberto = true;
         {
             Vigia vigia(lotado, std::chrono::seconds(SEGUNDOS_ESPERA_ACEITE + SEGUNDOS_ESPERA_CONEXAO));
+            relogio.start();
             aberto = dm->DataModuleCreate();
             EXPECT_FALSE(vigia.para()) << "the start-up test waited past the bound";
         }
+        EXPECT_LT(relogio.elapsed(), limite_ms);
         EXPECT_FALSE(aberto);
         EXPECT_EQ(mensagens::textos(), QStringList{QString::fromUtf8(MSG_SEM_BASE)});
         EXPECT_EQ(estado_app, 1);
@@ -1960,9 +1971,11 @@ TEST_P(ServidorQueNuncaAceita, TheStationGivesUpWithinTheBoundAndShowsTheUnreach
     mensagens::limpa_registros();
     {
         Vigia vigia(lotado, std::chrono::seconds(SEGUNDOS_ESPERA_ACEITE + SEGUNDOS_ESPERA_CONEXAO));
+        relogio.start();
         tecla(janela->ed_DS_SENHA, Qt::Key_Return);
         EXPECT_FALSE(vigia.para()) << "the sign-in waited past the bound";
     }
+    EXPECT_LT(relogio.elapsed(), limite_ms);
     confere_entrada_recusada(MSG_SERVIDOR_INACESSIVEL);
 
     // Back in reach: the same screen signs in.
@@ -1973,7 +1986,11 @@ TEST_P(ServidorQueNuncaAceita, TheStationGivesUpWithinTheBoundAndShowsTheUnreach
 }
 
 INSTANTIATE_TEST_SUITE_P(VariasEstacoes, ServidorQueNuncaAceita,
-                         ::testing::Values(CasoNuncaAceita{"AtStartUp", true}, CasoNuncaAceita{"AtSignIn", false}),
+                         ::testing::Values(
+                             CasoNuncaAceita{"QueueFullAtStartUp", true, OuvinteLoopback::Modo::lotado},
+                             CasoNuncaAceita{"QueueFullAtSignIn", false, OuvinteLoopback::Modo::lotado},
+                             CasoNuncaAceita{"RoomForOneAtStartUp", true, OuvinteLoopback::Modo::uma_vaga},
+                             CasoNuncaAceita{"RoomForOneAtSignIn", false, OuvinteLoopback::Modo::uma_vaga}),
                          [](const ::testing::TestParamInfo<CasoNuncaAceita>& i) { return std::string(i.param.nome); });
 
 // The server is named by a host name: the name server never answers (down,
@@ -2100,6 +2117,138 @@ TEST_F(VariasEstacoes, ANameWhoseFirstAddressDropsTheAttemptReachesTheServerAtTh
     EXPECT_EQ(tentativas_descartadas(), descartadas_partida) << "a later attach tried the address that drops again";
     ::close(propria);
     ::close(lotado);
+}
+
+// The shop moves its database to a new machine: the server's name, at
+// 127.0.0.2 (the old machine), is pointed at 127.0.0.3 (the new one) while
+// the old machine stays on; later the name is found no more, and the name
+// server never answers for it. Both machines stand in front of the test's
+// server, so each tells which attaches went through it.
+// tests/rede_propria.sh gives the test a hosts file of its own to rewrite
+// (ZIRMO_ARQUIVO_HOSTS) and a name server of its own (ZIRMO_DNS_MUDO).
+TEST_F(VariasEstacoes, AServerWhoseNameMovesIsFollowedAtTheNextAttachAndANameNoLongerFoundIsNotReached) {
+    const QString hosts = qEnvironmentVariable("ZIRMO_ARQUIVO_HOSTS");
+    const QString dns = qEnvironmentVariable("ZIRMO_DNS_MUDO");
+    if (hosts.isEmpty() || dns.isEmpty())
+        GTEST_SKIP() << "needs a hosts file and a name server of its own: run through tests/rede_propria.sh, as root";
+    ASSERT_TRUE(servidor_firebird().proprio);
+    const int porta = servidor_firebird().host.section('/', 1).toInt();
+    ASSERT_GT(porta, 0);
+    QFile arquivo(hosts);
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QByteArray original = arquivo.readAll();
+    arquivo.close();
+    // In place: the network's /etc/hosts is this very file.
+    const auto aponta = [&](const char* ip) {
+        QFile f(hosts);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(original);
+        if (ip) f.write(QByteArray(ip) + " servidor-que-muda\n");
+    };
+    const int mudo = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(mudo, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(53);
+    ::inet_pton(AF_INET, dns.toLatin1().constData(), &a.sin_addr);
+    ASSERT_EQ(::bind(mudo, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << std::strerror(errno);
+    RepassadorTcp antiga("127.0.0.2", porta, "127.0.0.1");
+    RepassadorTcp nova("127.0.0.3", porta, "127.0.0.1");
+    ASSERT_EQ(antiga.erro(), "");
+    ASSERT_EQ(nova.erro(), "");
+
+    aponta("127.0.0.2");
+    dm = new Tdm();
+    dm->configura_conexao(QStringLiteral("servidor-que-muda/%1").arg(porta), banco_, servidor_firebird().senha);
+    // The address an attach went through, as the connection names it.
+    const auto anexa = [] {
+        dm->conectaire();
+        const QString h = dm->Conn().hostName();
+        dm->desconectaire();
+        return h.toStdString();
+    };
+    const std::string na_antiga = QStringLiteral("127.0.0.2/%1").arg(porta).toStdString();
+    const std::string na_nova = QStringLiteral("127.0.0.3/%1").arg(porta).toStdString();
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(anexa(), na_antiga);
+    EXPECT_EQ(antiga.conexoes_com_dados(), 2);
+
+    aponta("127.0.0.3");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(anexa(), na_nova) << "attach " << i + 1 << " after the move";
+    EXPECT_EQ(antiga.conexoes_com_dados(), 2) << "an attach after the move went to the old machine";
+    EXPECT_EQ(nova.conexoes_com_dados(), 3);
+
+    // The name is gone from the hosts file and its name server is mute: the
+    // old address is not used on its own, and the attach is given up within
+    // the bound.
+    aponta(nullptr);
+    QElapsedTimer relogio;
+    relogio.start();
+    std::string erro;
+    try {
+        dm->conectaire();
+    } catch (const ErroBanco& e) {
+        erro = e.what();
+    }
+    EXPECT_LT(relogio.elapsed(), SEGUNDOS_ESPERA_ACEITE * 1000 + 1500);
+    EXPECT_EQ(erro.rfind(MSG_SERVIDOR_INACESSIVEL, 0), 0u) << erro;
+    EXPECT_FALSE(dm->conectado());
+    EXPECT_EQ(antiga.conexoes_com_dados() + nova.conexoes_com_dados(), 5);
+    ::close(mudo);
+}
+
+// The shop's server hangs: its process stops, its port stays open and the
+// system queues the connections that come, unanswered, until its small queue
+// is full. Attach after attach, the station's check of the address may be
+// taken while the client library's own connect after it is dropped, or both
+// be taken and never answered, or neither be taken: every attach is given up
+// within the bound. The queue's length is a setting of the network, so the
+// test runs in a network of its own (tests/rede_propria.sh).
+TEST_F(VariasEstacoes, AServerWhoseProcessHangsIsGivenUpWithinTheBoundAtEveryAttach) {
+    if (qEnvironmentVariable("ZIRMO_DNS_MUDO").isEmpty())
+        GTEST_SKIP() << "sets the network's queue length: run through tests/rede_propria.sh, as root";
+    ASSERT_TRUE(servidor_firebird().proprio) << SEM_SERVIDOR_PROPRIO;
+    {
+        QFile fila("/proc/sys/net/core/somaxconn");
+        ASSERT_TRUE(fila.open(QIODevice::WriteOnly)) << fila.errorString().toStdString();
+        fila.write("2\n");
+    }
+    // The server listens again, with the short queue.
+    ASSERT_TRUE(para_servidor_firebird());
+    ASSERT_TRUE(inicia_servidor_firebird());
+    dm = new Tdm();
+    dm->configura_conexao(servidor_firebird().host, banco_, servidor_firebird().senha);
+    dm->conectaire();
+    dm->desconectaire();
+
+    ASSERT_TRUE(suspende_servidor_firebird(true));
+    const qint64 limite_ms = (SEGUNDOS_ESPERA_ACEITE + SEGUNDOS_ESPERA_CONEXAO) * 1000;
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE("attach " + std::to_string(i) + " while the server hangs");
+        QElapsedTimer relogio;
+        relogio.start();
+        std::string erro;
+        {
+            // Past the bound the server goes on, so a wait the station does
+            // not bound ends all the same.
+            Vigia vigia([] { suspende_servidor_firebird(false); },
+                        std::chrono::seconds(SEGUNDOS_ESPERA_ACEITE + SEGUNDOS_ESPERA_CONEXAO));
+            try {
+                dm->conectaire();
+            } catch (const ErroBanco& e) {
+                erro = e.what();
+            }
+            EXPECT_FALSE(vigia.para()) << "the attach waited past the bound";
+        }
+        EXPECT_LT(relogio.elapsed(), limite_ms);
+        EXPECT_FALSE(erro.empty());
+        EXPECT_FALSE(frase_falha_servidor(QString::fromStdString(erro)).isEmpty()) << erro;
+        if (erro.empty()) dm->desconectaire();
+        ASSERT_TRUE(suspende_servidor_firebird(true));
+    }
+    // The server goes on: the next attach works.
+    ASSERT_TRUE(suspende_servidor_firebird(false));
+    EXPECT_NO_THROW(dm->conectaire());
+    dm->desconectaire();
 }
 
 TEST_F(VariasEstacoes, AServerLostOrOutOfReachIsNamedInPortugueseBeforeTheEnginesWords) {

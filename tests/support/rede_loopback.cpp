@@ -2,8 +2,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <fstream>
 #include <sstream>
@@ -56,8 +60,9 @@ OuvinteLoopback::OuvinteLoopback(Modo modo) {
     sockaddr_in a = loopback();
     socklen_t n = sizeof a;
     // A queue of no length still holds one connection; the next is dropped.
+    const bool sem_aceitar = modo == Modo::lotado || modo == Modo::uma_vaga;
     if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::listen(fd_, modo == Modo::lotado ? 0 : 64) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+        ::listen(fd_, sem_aceitar ? 0 : 64) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
         return;
     if (modo == Modo::lotado) {
         const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -68,6 +73,7 @@ OuvinteLoopback::OuvinteLoopback(Modo modo) {
         return;
     }
     porta_ = ntohs(a.sin_port);
+    if (modo == Modo::uma_vaga) return;
     thread_ = std::thread([this, modo] { atende(modo); });
 }
 
@@ -103,6 +109,7 @@ void OuvinteLoopback::atende(Modo modo) {
                 aceitas_.push_back(c);
                 break;
             case Modo::lotado:
+            case Modo::uma_vaga:
                 break;
             case Modo::grava: {
                 char buf[4096];
@@ -112,5 +119,103 @@ void OuvinteLoopback::atende(Modo modo) {
                 return;
             }
         }
+    }
+}
+
+namespace {
+
+sockaddr_in endereco_ip(const std::string& ip, int porta) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(porta));
+    ::inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+    return a;
+}
+
+}  // namespace
+
+RepassadorTcp::RepassadorTcp(const std::string& ip, int porta, const std::string& destino_ip)
+    : destino_ip_(destino_ip), porta_(porta) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int sim = 1;
+    sockaddr_in a = endereco_ip(ip, porta);
+    if (fd_ < 0 || ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof sim) != 0 ||
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 64) != 0) {
+        erro_ = std::strerror(errno);
+        return;
+    }
+    thread_ = std::thread([this] { atende(); });
+}
+
+RepassadorTcp::~RepassadorTcp() {
+    parar_.store(true);
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    {
+        std::lock_guard<std::mutex> l(m_);
+        for (int c : abertas_) ::shutdown(c, SHUT_RDWR);
+    }
+    for (std::thread& t : threads_) t.join();
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void RepassadorTcp::atende() {
+    for (;;) {
+        const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) {
+            if (parar_.load()) return;
+            continue;
+        }
+        std::lock_guard<std::mutex> l(m_);
+        threads_.emplace_back([this, c] { repassa(c); });
+    }
+}
+
+void RepassadorTcp::repassa(int cliente) {
+    const int servidor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = endereco_ip(destino_ip_, porta_);
+    if (servidor < 0 || ::connect(servidor, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        if (servidor >= 0) ::close(servidor);
+        ::close(cliente);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> l(m_);
+        abertas_.push_back(cliente);
+        abertas_.push_back(servidor);
+    }
+    bool contou = false;
+    pollfd p[2] = {{cliente, POLLIN, 0}, {servidor, POLLIN, 0}};
+    char buf[16384];
+    while (!parar_.load()) {
+        if (::poll(p, 2, 200) < 0 && errno != EINTR) break;
+        bool fim = false;
+        for (int i = 0; i < 2 && !fim; ++i) {
+            if (p[i].revents == 0) continue;
+            const ssize_t k = ::read(p[i].fd, buf, sizeof buf);
+            if (k <= 0) {
+                fim = true;
+                break;
+            }
+            if (i == 0 && !contou) {
+                contou = true;
+                com_dados_.fetch_add(1);
+            }
+            for (ssize_t feito = 0; feito < k;) {
+                const ssize_t w = ::write(p[1 - i].fd, buf + feito, static_cast<size_t>(k - feito));
+                if (w <= 0) {
+                    fim = true;
+                    break;
+                }
+                feito += w;
+            }
+        }
+        if (fim) break;
+    }
+    std::lock_guard<std::mutex> l(m_);
+    for (int fd : {cliente, servidor}) {
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+        std::erase(abertas_, fd);
     }
 }

@@ -4,6 +4,7 @@
 // holds or reads what connects to it, or never takes it.
 #include <QByteArray>
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +40,11 @@ public:
         // router or a firewall that drops. A client waits for the system's
         // connect time-out (minutes) unless it bounds the wait itself.
         lotado,
+        // Never takes a connection either, but its queue has room for one:
+        // the first attempt is taken by the system and left unanswered,
+        // every later one dropped, as a server whose process hangs (stopped,
+        // deadlocked) looks once the system's queue for it is nearly full.
+        uma_vaga,
     };
 
     explicit OuvinteLoopback(Modo modo);
@@ -64,4 +70,37 @@ private:
     std::thread thread_;
     std::vector<int> aceitas_;
     std::string recebido_;
+};
+
+// Takes connections at `ip`:`porta` (a loopback address of its own, such as
+// 127.0.0.2) and carries each one, both ways, to `destino_ip`:`porta`: a
+// machine of the shop's network standing in front of the real server, so a
+// test can tell which address a station attached through.
+class RepassadorTcp {
+public:
+    RepassadorTcp(const std::string& ip, int porta, const std::string& destino_ip);
+    ~RepassadorTcp();
+    RepassadorTcp(const RepassadorTcp&) = delete;
+    RepassadorTcp& operator=(const RepassadorTcp&) = delete;
+
+    // Empty when listening; otherwise why not.
+    const std::string& erro() const { return erro_; }
+    // Connections that carried at least one byte to the server (an attach;
+    // a bare check that the address takes a connection carries none).
+    int conexoes_com_dados() const { return com_dados_.load(); }
+
+private:
+    void atende();
+    void repassa(int cliente);
+
+    std::string destino_ip_;
+    int porta_ = 0;
+    int fd_ = -1;
+    std::string erro_;
+    std::atomic<bool> parar_{false};
+    std::atomic<int> com_dados_{0};
+    std::mutex m_;
+    std::vector<int> abertas_;
+    std::vector<std::thread> threads_;
+    std::thread thread_;
 };

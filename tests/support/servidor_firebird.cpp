@@ -192,3 +192,9 @@ bool inicia_servidor_firebird() {
     }
     return false;
 }
+
+bool suspende_servidor_firebird(bool suspenso) {
+    if (!g_privado || !g_privado->proc || g_privado->proc->state() != QProcess::Running) return false;
+    // fbserver.sh hands its process over to the server itself.
+    return ::kill(static_cast<pid_t>(g_privado->proc->processId()), suspenso ? SIGSTOP : SIGCONT) == 0;
+}

@@ -35,3 +35,8 @@ inline constexpr const char* SEM_SERVIDOR_PROPRIO =
 // tests of a lost server. False when the server is not this process's own.
 bool para_servidor_firebird();
 bool inicia_servidor_firebird();
+
+// The private server's process stopped, as a server that hangs (its port
+// still open, the system queuing connections that nobody takes), or let go
+// on again. False when the server is not this process's own.
+bool suspende_servidor_firebird(bool suspenso);
