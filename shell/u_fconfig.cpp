@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "platform/u_dispositivo.h"
 #include "platform/u_posprinter.h"
@@ -521,7 +522,24 @@ bool TfConfig::aplica_alteracoes() {
 
     FechaConexaoAoSair fim{dm->MySQL1, dm->MySQL2};
     dm->conectaire();
+    // The answer is stored whole or not at all: a row refused part of the
+    // way leaves the rows before it unwritten too.
+    TTransacao transacao(dm);
+    // A user option is written over one of the clerk's own rows or a new
+    // one, never over another user's: that row is not this answer's to take.
+    auto& c = dm->MySQL1;
+    for (const linha_parametro& l : linhas) {
+        if (l.dono != 1) continue;
+        c.Close();
+        c.SQL("SELECT PUS.ID_USUARIO_UNIDADE AS IDUU FROM PARAMETRO_USR PUS WHERE PUS.ID_PARAMETRO_USR = :IDPU;");
+        c.bind_int("IDPU", l.id);
+        c.Open();
+        const bool de_outro = !c.eof() && (c.campo_nulo("IDUU") || c.campo_int("IDUU") != l.iduu);
+        c.Close();
+        if (de_outro) throw invalido("ID_PARAMETRO", QStringLiteral("id de outro usuário: %1").arg(l.id));
+    }
     auto& q = dm->MySQL2;
+    std::optional<QString> senha_gravada;
     for (const linha_parametro& l : linhas) {
         q.Close();
         if (l.dono == 0) {
@@ -540,6 +558,16 @@ bool TfConfig::aplica_alteracoes() {
             q.bind_texto("DSPAR", l.ds);
             q.bind_int("OPHFL", l.tem_arquivo);
         } else if (l.dono == 1) {
+            // The web service keeps the user's options: the option under
+            // another id than the clerk's row replaces that row, so that the
+            // clerk holds one row per option, as every reader of it expects.
+            q.SQL("DELETE FROM PARAMETRO_USR WHERE ((ID_USUARIO_UNIDADE = :IDUU) AND (OP_PARAMETRO_USR = :OPPAR) "
+                  "AND (ID_PARAMETRO_USR <> :IDPU));");
+            q.bind_int("IDUU", l.iduu);
+            q.bind_texto("OPPAR", l.op);
+            q.bind_int("IDPU", l.id);
+            q.ExecSQL();
+            q.Close();
             q.SQL("UPDATE OR INSERT INTO PARAMETRO_USR (ID_PARAMETRO_USR, ID_USUARIO_UNIDADE, OP_PARAMETRO_USR, DS_PARAMETRO_USR) "
                   "VALUES (:IDPU, :IDUU, :OPPAR, :DSPAR) MATCHING (ID_PARAMETRO_USR);");
             q.bind_int("IDPU", l.id);
@@ -552,14 +580,13 @@ bool TfConfig::aplica_alteracoes() {
             q.SQL("UPDATE USUARIO SET DS_SENHA = :DSPASS WHERE ID_USUARIO_UNIDADE = :IDUU;");
             q.bind_texto("DSPASS", hash);
             q.bind_int("IDUU", l.iduu);
-            q.ExecSQL();
-            q.Commit();
-            if (l.iduu == id_usuario_logado) itens_alterados[1].ds_parametro = hash;
-            continue;
+            if (l.iduu == id_usuario_logado) senha_gravada = hash;
         }
         q.ExecSQL();
-        q.Commit();
     }
+    transacao.commit();
+    // The reference for the next password change, once it is stored.
+    if (senha_gravada) itens_alterados[1].ds_parametro = *senha_gravada;
     return true;
 }
 

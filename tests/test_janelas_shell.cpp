@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "sales/u_fpedvenitem.h"
 #include "shell/u_fabout.h"
 #include "shell/u_fconfig.h"
 #include "shell/u_fmmenu.h"
@@ -744,6 +745,31 @@ protected:
         return nlohmann::ordered_json::array({{{"ID_ERRO", 0}, {"DS_ERRO", ""}, {"PARAMETROS", parametros}}});
     }
     QString senha_gravada() { return valor("SELECT DS_SENHA FROM USUARIO WHERE ID_USUARIO_UNIDADE = 5").toString(); }
+    // The clerk's option rows (611, 612) and user 6's (613, 614), each column
+    // of a row with a value of its own.
+    void semeia_opcoes() {
+        if (conta("USUARIO", "ID_USUARIO_UNIDADE = 6") == 0)
+            sql("INSERT INTO USUARIO (ID_USUARIO_UNIDADE, DS_EMAIL, NM_USUARIO, DS_SENHA, OP_STATUS) "
+                "VALUES (6, 'bia@loja.com', 'Bia', 'hash-da-bia', 1)");
+        for (const char* linha : {"611, 5, 'op_ValAuto', '2'", "612, 5, 'COR', 'azul'", "613, 6, 'op_ValAuto', '0'",
+                                  "614, 6, 'TEMA', 'escuro'"})
+            sql(QStringLiteral("INSERT INTO PARAMETRO_USR (ID_PARAMETRO_USR, ID_USUARIO_UNIDADE, OP_PARAMETRO_USR, "
+                               "DS_PARAMETRO_USR) VALUES (%1)").arg(QLatin1String(linha)));
+    }
+    // Every user option row, in id order: "id|user|key|value; ...".
+    std::string opcoes_gravadas() {
+        return linhas("SELECT ID_PARAMETRO_USR, ID_USUARIO_UNIDADE, OP_PARAMETRO_USR, DS_PARAMETRO_USR "
+                      "FROM PARAMETRO_USR ORDER BY ID_PARAMETRO_USR")
+            .join("; ")
+            .toStdString();
+    }
+    // The clerk goes to the user page and ticks the option with the space bar.
+    void marca_opcao() {
+        teclado::ativa(w.get());
+        w->seleciona_no(1);
+        w->cb_opValAutoCD->setFocus();
+        teclado::tecla(w->cb_opValAutoCD, Qt::Key_Space);
+    }
     std::unique_ptr<TfConfig> w;
 };
 
@@ -1052,6 +1078,149 @@ TEST_F(Configuracao, AnAnswerWithABadRepeatedOrUnsentIdOrAMemberOfTheWrongKindWr
         EXPECT_EQ(valor("SELECT DS_SENHA FROM USUARIO WHERE ID_USUARIO_UNIDADE = 6").toString(), "hash-da-bia");
         EXPECT_FALSE(cfg_aplicou);
     }
+}
+
+namespace {
+
+// A user option of the answer as the service gives it back for the clerk.
+nlohmann::ordered_json opcao_do_usuario(int id_parametro, const char* valor) {
+    return {{"ID_PARAMETRO", id_parametro}, {"OP_OWNER", 1},          {"OP_PARAMETRO", "op_ValAuto"},
+            {"DS_PARAMETRO", valor},        {"OP_HAS_FILE", 0},       {"ID_USUARIO_UNIDADE", 5}};
+}
+
+const nlohmann::ordered_json SENHA_NOVA = {{"ID_PARAMETRO", 0},      {"OP_OWNER", 2},    {"OP_PARAMETRO", "DS_SENHA"},
+                                           {"DS_PARAMETRO", "nova1"}, {"OP_HAS_FILE", 0}, {"ID_USUARIO_UNIDADE", 5}};
+const nlohmann::ordered_json PARAMETRO_DA_UNIDADE = {{"ID_PARAMETRO", 900},   {"OP_OWNER", 0},    {"OP_PARAMETRO", "pX"},
+                                                     {"DS_PARAMETRO", "abc"}, {"OP_HAS_FILE", 0}, {"ID_USUARIO_UNIDADE", 0}};
+
+}  // namespace
+
+TEST_F(Configuracao, AnAnswerGivingTheClerkAnotherUsersRowWritesNothing) {
+    struct Caso {
+        const char* nome;
+        nlohmann::ordered_json parametros;
+        const char* erro;
+    } casos[] = {
+        {"the other user's row of the same option", nlohmann::ordered_json::array({opcao_do_usuario(613, "1")}),
+         "Campo ID_PARAMETRO inválido na resposta do servidor (id de outro usuário: 613)"},
+        {"the other user's row of another option", nlohmann::ordered_json::array({opcao_do_usuario(614, "1")}),
+         "Campo ID_PARAMETRO inválido na resposta do servidor (id de outro usuário: 614)"},
+        {"after the password and a unit parameter",
+         nlohmann::ordered_json::array({SENHA_NOVA, PARAMETRO_DA_UNIDADE, opcao_do_usuario(613, "1")}),
+         "Campo ID_PARAMETRO inválido na resposta do servidor (id de outro usuário: 613)"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        sql("DELETE FROM PARAMETRO_USR");
+        sql(QStringLiteral("UPDATE USUARIO SET DS_SENHA = '%1' WHERE ID_USUARIO_UNIDADE = 5").arg(gera_hash_senha("velha")));
+        semeia_opcoes();
+        const std::string antes = opcoes_gravadas();
+        mensagens::limpa_registros();
+        w.reset();
+        abre();
+        EXPECT_FALSE(w->cb_opValAutoCD->isChecked());
+        troca_senha("velha", "nova1");
+        marca_opcao();
+        ASSERT_TRUE(w->cb_opValAutoCD->isChecked());
+        web->responde_json("cadParam.php", ok(c.parametros));
+        QTest::mouseClick(w->btn_Aplicar, Qt::LeftButton);
+        EXPECT_NE(w->lbl_msg->text().toStdString(), "ALTERAÇÕES EFETIVADAS COM SUCESSO");
+        EXPECT_EQ(mensagens::registros().size(), 1u);
+        if (!mensagens::registros().empty()) {
+            EXPECT_EQ(mensagens::registros()[0].tipo, mensagens::Tipo::Erro);
+            EXPECT_TRUE(mensagens::registros()[0].texto.startsWith(QString::fromUtf8(c.erro)))
+                << mensagens::registros()[0].texto.toStdString();
+        }
+        EXPECT_FALSE(cfg_aplicou);
+        EXPECT_TRUE(w->btn_Aplicar->isEnabled());
+        // Nothing of the answer was stored: every user keeps its rows.
+        EXPECT_EQ(opcoes_gravadas(), antes);
+        EXPECT_EQ(conta("PARAMETRO_UNI"), 0);
+        EXPECT_TRUE(confere_senha("velha", senha_gravada()));
+
+        // The clerk opens the window again and finds the option as it was.
+        w.reset();
+        mensagens::limpa_registros();
+        EXPECT_NO_THROW(abre());
+        EXPECT_FALSE(w->cb_opValAutoCD->isChecked());
+        EXPECT_EQ(dm->veire_parametro_usr(6, "op_ValAuto", "x").toStdString(), "0");
+    }
+}
+
+TEST_F(Configuracao, TheClerksOptionUnderAnotherIdReplacesTheOldRowAndEveryReaderStillWorks) {
+    struct Caso {
+        const char* nome;
+        int id_parametro;
+        const char* depois;
+    } casos[] = {
+        {"a new id", 700, "612|5|COR|azul; 613|6|op_ValAuto|0; 614|6|TEMA|escuro; 700|5|op_ValAuto|1"},
+        {"the id of the clerk's row", 611, "611|5|op_ValAuto|1; 612|5|COR|azul; 613|6|op_ValAuto|0; 614|6|TEMA|escuro"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        sql("DELETE FROM PARAMETRO_USR");
+        semeia_opcoes();
+        mensagens::limpa_registros();
+        w.reset();
+        abre();
+        EXPECT_FALSE(w->cb_opValAutoCD->isChecked());
+        marca_opcao();
+        web->responde_json("cadParam.php", ok(nlohmann::ordered_json::array({opcao_do_usuario(c.id_parametro, "1")})));
+        QTest::mouseClick(w->btn_Aplicar, Qt::LeftButton);
+        EXPECT_TRUE(mensagens::registros().empty());
+        EXPECT_EQ(w->lbl_msg->text(), QString::fromUtf8("ALTERAÇÕES EFETIVADAS COM SUCESSO"));
+        EXPECT_EQ(cor(w->lbl_msg), QColor(0, 0, 255));
+        EXPECT_TRUE(cfg_aplicou);
+        EXPECT_EQ(opcoes_gravadas(), c.depois);
+
+        // The clerk's option reads back wherever it is read.
+        w.reset();
+        EXPECT_NO_THROW(abre());
+        EXPECT_TRUE(w->cb_opValAutoCD->isChecked());
+        EXPECT_EQ(dm->veire_parametro_usr(5, "op_ValAuto", "x").toStdString(), "1");
+        pvi_op_vl_auto = -1;
+        EXPECT_NO_THROW(TfPedVenItem item(nullptr));
+        EXPECT_EQ(pvi_op_vl_auto, 1);
+        EXPECT_EQ(dm->veire_parametro_usr(6, "op_ValAuto", "x").toStdString(), "0");
+    }
+}
+
+TEST_F(Configuracao, AnAnswerTheDatabaseRefusesPartWayStoresNothingAndAplicarSendsTheSameItemsAgain) {
+    semeia_opcoes();
+    const std::string antes = opcoes_gravadas();
+    abre();
+    troca_senha("velha", "nova1");
+    marca_opcao();
+    // The option's value is longer than its column holds: the database
+    // refuses the last element, after the others were written.
+    web->responde_json("cadParam.php",
+                       ok(nlohmann::ordered_json::array(
+                           {PARAMETRO_DA_UNIDADE, SENHA_NOVA, opcao_do_usuario(700, std::string(1001, '1').c_str())})));
+    QTest::mouseClick(w->btn_Aplicar, Qt::LeftButton);
+    ASSERT_EQ(mensagens::registros().size(), 1u);
+    EXPECT_EQ(mensagens::registros()[0].tipo, mensagens::Tipo::Erro);
+    EXPECT_NE(w->lbl_msg->text().toStdString(), "ALTERAÇÕES EFETIVADAS COM SUCESSO");
+    EXPECT_FALSE(cfg_aplicou);
+    EXPECT_TRUE(w->btn_Aplicar->isEnabled());
+    EXPECT_EQ(opcoes_gravadas(), antes);
+    EXPECT_EQ(conta("PARAMETRO_UNI"), 0);
+    EXPECT_TRUE(confere_senha("velha", senha_gravada()));
+    EXPECT_FALSE(dm->conectado());
+
+    // Aplicar again sends the same items, the password as typed.
+    mensagens::limpa_registros();
+    web->responde_json("cadParam.php",
+                       ok(nlohmann::ordered_json::array({opcao_do_usuario(700, "1"), SENHA_NOVA})));
+    QTest::mouseClick(w->btn_Aplicar, Qt::LeftButton);
+    ASSERT_EQ(web->conta("cadParam.php"), 2u);
+    const nlohmann::ordered_json enviados = nlohmann::ordered_json::array(
+        {{{"OP_OWNER", 1}, {"OP_PARAMETRO", "op_ValAuto"}, {"DS_PARAMETRO", "1"}, {"OP_HAS_FILE", 0}},
+         {{"OP_OWNER", 2}, {"OP_PARAMETRO", "DS_SENHA"}, {"DS_PARAMETRO", "nova1"}, {"OP_HAS_FILE", 0}}});
+    EXPECT_EQ(web->ultimo("cadParam.php").json()["PARAMETROS"], enviados);
+    EXPECT_TRUE(mensagens::registros().empty());
+    EXPECT_EQ(w->lbl_msg->text(), QString::fromUtf8("ALTERAÇÕES EFETIVADAS COM SUCESSO"));
+    EXPECT_EQ(opcoes_gravadas(), "612|5|COR|azul; 613|6|op_ValAuto|0; 614|6|TEMA|escuro; 700|5|op_ValAuto|1");
+    EXPECT_TRUE(confere_senha("nova1", senha_gravada()));
 }
 
 TEST_F(Configuracao, HelpEscAndCloseApplyNothing) {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
@@ -54,6 +55,26 @@ QVariant BaseTeste::valor(const QString& select) {
             ADD_FAILURE() << q.lastError().text().toStdString() << "\n" << select.toStdString();
         } else if (q.next()) {
             r = q.value(0);
+        }
+    }
+    dm->desconectaire();
+    return r;
+}
+
+QStringList BaseTeste::linhas(const QString& select) {
+    dm->conectaire();
+    QStringList r;
+    {
+        QSqlQuery q(dm->Conn());
+        if (!q.exec(select)) {
+            ADD_FAILURE() << q.lastError().text().toStdString() << "\n" << select.toStdString();
+        } else {
+            while (q.next()) {
+                QStringList colunas;
+                for (int i = 0; i < q.record().count(); ++i)
+                    colunas << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+                r << colunas.join('|');
+            }
         }
     }
     dm->desconectaire();

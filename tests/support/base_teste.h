@@ -2,6 +2,7 @@
 // A fresh embedded database from the project's schema for every test, a
 // settings file of its own, and the message helper in test mode.
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
 #include <gtest/gtest.h>
@@ -19,6 +20,8 @@ protected:
     // First column of the first row, or an invalid QVariant without rows.
     QVariant valor(const QString& select);
     int conta(const QString& tabela, const QString& onde = QString());
+    // Every row of the select, its columns joined by "|" (NULL as "NULL").
+    QStringList linhas(const QString& select);
 
     QString pasta() const { return dir_->path(); }
     QString caminho_db() const { return caminho_db_; }
