@@ -479,12 +479,25 @@ void grava_colabs(const json_refresh& s) {
     });
 }
 
+// The web is the master of user options, also of the user a row belongs
+// to. A user holds one row per option, as every reader of an option
+// expects: the option under a new id replaces the user's other rows of it,
+// in the same unit of work as the row itself.
 void grava_params_usr(const json_refresh& s) {
-    secao_simples(s,
-                  "UPDATE OR INSERT INTO PARAMETRO_USR (ID_PARAMETRO_USR, ID_USUARIO_UNIDADE, OP_PARAMETRO_USR, "
-                  "DS_PARAMETRO_USR) VALUES (:IDPU, :IDUU, :OPPAR, :DSPAR) MATCHING (ID_PARAMETRO_USR);",
-                  {{0, "IDPU", R::inteiro}, {1, "IDUU", R::inteiro}, {2, "OPPAR", R::texto}, {3, "DSPAR", R::texto}},
-                  qt_cfg_usuario);
+    cada_linha(s, 0, [&](const json_refresh& linha) {
+        TTransacao transacao(dm);
+        executa(dm->MySQL2,
+                "UPDATE OR INSERT INTO PARAMETRO_USR (ID_PARAMETRO_USR, ID_USUARIO_UNIDADE, OP_PARAMETRO_USR, "
+                "DS_PARAMETRO_USR) VALUES (:IDPU, :IDUU, :OPPAR, :DSPAR) MATCHING (ID_PARAMETRO_USR);",
+                linha,
+                {{0, "IDPU", R::inteiro}, {1, "IDUU", R::inteiro}, {2, "OPPAR", R::texto}, {3, "DSPAR", R::texto}});
+        executa(dm->MySQL4,
+                "DELETE FROM PARAMETRO_USR WHERE ((ID_USUARIO_UNIDADE = :IDUU) AND (OP_PARAMETRO_USR = :OPPAR) AND "
+                "(ID_PARAMETRO_USR <> :IDPU));",
+                linha, {{0, "IDPU", R::inteiro}, {1, "IDUU", R::inteiro}, {2, "OPPAR", R::texto}});
+        transacao.commit();
+        ++qt_cfg_usuario;
+    });
 }
 
 // ---- parameter files -------------------------------------------------------------

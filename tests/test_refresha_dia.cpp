@@ -2,11 +2,14 @@
 // the request, the checks of the answer, every section's rows with their
 // value rules, child lists pruned to what the answer lists, and parameter
 // files fetched from a loopback FTP server.
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include "sales/u_fpedvenitem.h"
+#include "shell/u_fconfig.h"
 #include "shell/u_ini.h"
 #include "shell/u_senha.h"
 #include "support/servidor_ftp.h"
@@ -664,6 +667,77 @@ TEST_F(RefreshaDiaTeste, ColaboradoresComUsuarioEHorarios) {
     EXPECT_TRUE(roda_secoes({{"COLABS", J::array({colab(70, 0)})}}));
     EXPECT_EQ(conta("COLAB_USUARIO"), 0);
     EXPECT_EQ(conta("COLAB_ESPEC") + conta("COLAB_HORARIO") + conta("COLAB_HORBLK"), 0);
+}
+
+// ---- user options --------------------------------------------------------------------------
+
+// The web is the master of user options, also of which user a row belongs
+// to; a user still ends with one row per option, which every reader of it
+// takes as the user's value.
+TEST_F(RefreshaDiaTeste, AUserKeepsOneRowPerOptionAndEveryReaderOfItWorks) {
+    struct Caso {
+        const char* nome;
+        J linhas;
+        const char* depois;
+        int contadas;
+        const char* valor_41;  // user 41's option afterwards, "x" when it has none
+    } casos[] = {
+        {"the option under a new id", J::array({J::array({700, 40, "op_ValAuto", "1"})}),
+         "612|40|COR|azul; 613|41|op_ValAuto|0; 700|40|op_ValAuto|1", 1, "0"},
+        {"another user's row given to this user", J::array({J::array({613, 40, "op_ValAuto", "1"})}),
+         "612|40|COR|azul; 613|40|op_ValAuto|1", 1, "x"},
+        {"the option twice under new ids",
+         J::array({J::array({700, 40, "op_ValAuto", "2"}), J::array({701, 40, "op_ValAuto", "1"})}),
+         "612|40|COR|azul; 613|41|op_ValAuto|0; 701|40|op_ValAuto|1", 2, "0"},
+        {"the option under its own id", J::array({J::array({611, 40, "op_ValAuto", "1"})}),
+         "611|40|op_ValAuto|1; 612|40|COR|azul; 613|41|op_ValAuto|0", 1, "0"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        sql("DELETE FROM PARAMETRO_USR");
+        for (const char* linha : {"611, 40, 'op_ValAuto', '2'", "612, 40, 'COR', 'azul'", "613, 41, 'op_ValAuto', '0'"})
+            sql(QStringLiteral("INSERT INTO PARAMETRO_USR (ID_PARAMETRO_USR, ID_USUARIO_UNIDADE, OP_PARAMETRO_USR, "
+                               "DS_PARAMETRO_USR) VALUES (%1)").arg(QLatin1String(linha)));
+        qt_cfg_usuario = 0;
+        EXPECT_TRUE(roda_secoes({{"PARAMS_USR", c.linhas}})) << ds_logproc.toStdString();
+        EXPECT_TRUE(ds_logproc.isEmpty()) << ds_logproc.toStdString();
+        EXPECT_EQ(linhas("SELECT ID_PARAMETRO_USR, ID_USUARIO_UNIDADE, OP_PARAMETRO_USR, DS_PARAMETRO_USR "
+                         "FROM PARAMETRO_USR ORDER BY ID_PARAMETRO_USR")
+                      .join("; ")
+                      .toStdString(),
+                  c.depois);
+        EXPECT_EQ(qt_cfg_usuario, c.contadas);
+
+        EXPECT_EQ(dm->veire_parametro_usr(40, "op_ValAuto", "x").toStdString(), "1");
+        EXPECT_EQ(dm->veire_parametro_usr(41, "op_ValAuto", "x").toStdString(), c.valor_41);
+        id_usuario_logado = 40;
+        TfConfig janela(nullptr);
+        EXPECT_NO_THROW(janela.carrega_dados());
+        EXPECT_TRUE(janela.cb_opValAutoCD->isChecked());
+        pvi_op_vl_auto = -1;
+        EXPECT_NO_THROW(TfPedVenItem item(nullptr));
+        EXPECT_EQ(pvi_op_vl_auto, 1);
+        id_usuario_logado = 0;
+    }
+}
+
+// A row the step cannot read ends it with the row's line, as in every
+// section; the rows before it stay stored, each user with one row per option.
+TEST_F(RefreshaDiaTeste, AnUnreadableUserOptionRowEndsTheStepAfterTheRowsBeforeIt) {
+    sql("INSERT INTO PARAMETRO_USR (ID_PARAMETRO_USR, ID_USUARIO_UNIDADE, OP_PARAMETRO_USR, DS_PARAMETRO_USR) "
+        "VALUES (611, 40, 'op_ValAuto', '2')");
+    const J linhas_usr = J::array({J::array({700, 40, "op_ValAuto", "1"}), J::array({701, "x", "COR", "azul"}),
+                                   J::array({702, 41, "TEMA", "escuro"})});
+    EXPECT_FALSE(roda_secoes({{"PARAMS_USR", linhas_usr}}));
+    EXPECT_TRUE(ds_logproc.startsWith(erro_linha() + "PARAMS_USR: linha id 701: posição 1 (IDUU): "))
+        << ds_logproc.toStdString();
+    EXPECT_EQ(ds_logproc.count('\r'), 1);
+    EXPECT_EQ(linhas("SELECT ID_PARAMETRO_USR, ID_USUARIO_UNIDADE, OP_PARAMETRO_USR, DS_PARAMETRO_USR "
+                     "FROM PARAMETRO_USR ORDER BY ID_PARAMETRO_USR")
+                  .join("; ")
+                  .toStdString(),
+              "700|40|op_ValAuto|1");
+    EXPECT_EQ(qt_cfg_usuario, 1);
 }
 
 // ---- parameters and files ---------------------------------------------------------------
