@@ -138,11 +138,7 @@ struct Banco {
 Banco cria_banco(const QString& pasta, const QString& nome, int clientes, int produtos, int pend_ent, int pend_ret,
                  int finalizados, const QString& prefixo_nomes = {}) {
     Banco b{pasta + "/" + nome + ".fdb", clientes, produtos, finalizados};
-    if (!QFile::copy(QStringLiteral(ZIRMO_TEMPLATE_DB), b.caminho)) {
-        std::fprintf(stderr, "template database missing: %s\n", ZIRMO_TEMPLATE_DB);
-        std::exit(1);
-    }
-    QFile::setPermissions(b.caminho, QFile::ReadOwner | QFile::WriteOwner);
+    copia_banco_modelo(b.caminho);
     const auto t0 = relogio::now();
     dm->configura_conexao("", b.caminho, "");
     dm->conectaire();

@@ -10,17 +10,16 @@
 // Run: build/bench/zirmo_bench_conexao [attaches per case, default 200]
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "banco_servidor.h"
+#include "semeadura.h"
 #include "shell/u_dm.h"
 #include "shell/u_ini.h"
-#include "support/servidor_firebird.h"
 
 namespace {
 
@@ -51,25 +50,12 @@ Figuras mede(const QString& host, const QString& banco, const QString& senha, in
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int vezes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    const ServidorFirebird& servidor = servidor_firebird();
-    if (!servidor.ok()) {
-        std::fprintf(stderr, "no Firebird server: %s\n", servidor.erro.toLocal8Bit().constData());
-        return 1;
-    }
+    const ServidorFirebird& servidor = servidor_do_bench();
     QTemporaryDir pasta;
     define_caminho_ini(pasta.filePath("bench.ini"));
     const QString embutido = pasta.filePath("bench.fdb");
-    if (!QFile::copy(QStringLiteral(ZIRMO_TEMPLATE_DB), embutido)) {
-        std::fprintf(stderr, "template database missing: %s\n", ZIRMO_TEMPLATE_DB);
-        return 1;
-    }
-    QFile::setPermissions(embutido, QFile::ReadOwner | QFile::WriteOwner);
-    const QString remoto = servidor.pasta + "/" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".fdb";
-    const QString erro = cria_banco_servidor(remoto);
-    if (!erro.isEmpty()) {
-        std::fprintf(stderr, "%s\n", erro.toLocal8Bit().constData());
-        return 1;
-    }
+    copia_banco_modelo(embutido);
+    const QString remoto = cria_banco_no_servidor(servidor);
     dm = new Tdm();
     const QString porta = servidor.host.section('/', 1);
     const struct {

@@ -11,13 +11,11 @@
 // Run: build/bench/zirmo_bench_estacoes [orders per station, default 60]
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QScrollArea>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "banco_servidor.h"
 #include "semeadura.h"
 #include "shell/u_dm.h"
 #include "shell/u_fmmenu.h"
@@ -170,27 +169,14 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int por_estacao = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
 
-    const ServidorFirebird& servidor = servidor_firebird();
-    if (!servidor.ok()) {
-        std::fprintf(stderr, "no Firebird server: %s\n", servidor.erro.toLocal8Bit().constData());
-        return 1;
-    }
+    const ServidorFirebird& servidor = servidor_do_bench();
     QTemporaryDir pasta;
     define_caminho_ini(pasta.filePath("bench.ini"));
     mensagens::modo_teste(true);
 
     const QString embutido = pasta.filePath("bench.fdb");
-    if (!QFile::copy(QStringLiteral(ZIRMO_TEMPLATE_DB), embutido)) {
-        std::fprintf(stderr, "template database missing: %s\n", ZIRMO_TEMPLATE_DB);
-        return 1;
-    }
-    QFile::setPermissions(embutido, QFile::ReadOwner | QFile::WriteOwner);
-    const QString remoto = servidor.pasta + "/" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".fdb";
-    const QString erro = cria_banco_servidor(remoto);
-    if (!erro.isEmpty()) {
-        std::fprintf(stderr, "%s\n", erro.toLocal8Bit().constData());
-        return 1;
-    }
+    copia_banco_modelo(embutido);
+    const QString remoto = cria_banco_no_servidor(servidor);
 
     dm = new Tdm();
     estado_app = 1;

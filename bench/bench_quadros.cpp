@@ -135,11 +135,7 @@ int main(int argc, char** argv) {
 
     pasta = std::make_unique<QTemporaryDir>();
     const QString banco = pasta->filePath("bench.fdb");
-    if (!QFile::copy(QStringLiteral(ZIRMO_TEMPLATE_DB), banco)) {
-        std::fprintf(stderr, "template database missing: %s\n", ZIRMO_TEMPLATE_DB);
-        return 1;
-    }
-    QFile::setPermissions(banco, QFile::ReadOwner | QFile::WriteOwner);
+    copia_banco_modelo(banco);
     define_caminho_ini(pasta->filePath("bench.ini"));
     mensagens::modo_teste(true);
     dm = new Tdm();
