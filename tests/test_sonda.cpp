@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -223,10 +224,13 @@ TEST(Sonda, TheServersAddressIsFoundFromHostDbAndTheRememberedOneOnlyWhileTheNam
     }
 }
 
-// The address the last attach went through now drops the attempt (a card or
-// a route of the server's gone, a stale record) while the name's address
-// still takes the connection: the attach reaches it within the bound, and
-// when it drops as well the attach fails at the bound, not past it.
+// The address the last attach went through now drops the attempt (the old
+// machine's card or route gone) and the name gives another address: the
+// remembered one holds the attach back not at all; the name's address is
+// reached at once, refuses at once, or, when it drops as well, fails the
+// attach at the bound, not past it. (Where the name still gives the dropping
+// address beside another, the staggered race gives the other its chance: the
+// server-by-name tests of the stations show that.)
 TEST(Sonda, ARememberedAddressThatNowDropsTheAttemptLeavesTheNameItsChanceWithinTheBound) {
     Portas portas;
     ASSERT_GT(portas.aceita.porta(), 0);
@@ -323,11 +327,13 @@ TEST(Sonda, AConnectUnderTheAttachsDeadlineIsGivenUpAtItAndOneTakenGoesOnAsItWas
         {"a server that takes it", Porta::aceita, false, 0, 0, false},
         {"a server that refuses it", Porta::recusa, false, -1, ECONNREFUSED, false},
         {"a socket its owner made non-blocking", Porta::descarta, true, -1, EINPROGRESS, false},
+        {"a deadline already past", Porta::descarta, false, -1, ETIMEDOUT, false},
     };
     const int prazo_ms = 1500;
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        const ResultadoConexao res = conecta_com_prazo(portas.de(c.porta), prazo_ms, c.nao_bloqueante);
+        const bool ja_passou = std::string(c.nome) == "a deadline already past";
+        const ResultadoConexao res = conecta_com_prazo(portas.de(c.porta), ja_passou ? 0 : prazo_ms, c.nao_bloqueante);
         EXPECT_EQ(res.r, c.r);
         EXPECT_EQ(res.erro, c.erro) << std::strerror(res.erro);
         // The socket is left as its owner made it.
@@ -339,4 +345,27 @@ TEST(Sonda, AConnectUnderTheAttachsDeadlineIsGivenUpAtItAndOneTakenGoesOnAsItWas
             EXPECT_LT(res.ms, 500);
         }
     }
+}
+
+// The deadline is the attaching thread's alone: a connect another thread
+// makes meanwhile (the connectivity probe's, a web request's) waits as it
+// always did.
+TEST(Sonda, TheAttachsDeadlineBoundsNoConnectOfAnotherThread) {
+    OuvinteLoopback descarta(OuvinteLoopback::Modo::lotado);
+    ASSERT_GT(descarta.porta(), 0);
+    std::atomic<bool> terminou{false};
+    ResultadoConexao outra;
+    std::thread t([&] {
+        outra = conecta_com_prazo(descarta.porta(), -1);
+        terminou.store(true);
+    });
+    const ResultadoConexao esta = conecta_com_prazo(descarta.porta(), 300);
+    EXPECT_EQ(esta.erro, ETIMEDOUT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_FALSE(terminou.load()) << "the other thread's connect was bounded too: " << std::strerror(outra.erro);
+    // Refused at its next attempt, a second or two on.
+    descarta.para_de_ouvir();
+    t.join();
+    EXPECT_EQ(outra.erro, ECONNREFUSED) << std::strerror(outra.erro);
+    EXPECT_GE(outra.ms, 900);
 }

@@ -2141,10 +2141,16 @@ TEST_F(VariasEstacoes, AServerWhoseNameMovesIsFollowedAtTheNextAttachAndANameNoL
     // In place: the network's /etc/hosts is this very file.
     const auto aponta = [&](const char* ip) {
         QFile f(hosts);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const bool aberto = f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        EXPECT_TRUE(aberto) << f.errorString().toStdString();
         f.write(original);
         if (ip) f.write(QByteArray(ip) + " servidor-que-muda\n");
     };
+    // However the test ends, the file is left as it was found.
+    struct Volta {
+        std::function<void()> f;
+        ~Volta() { f(); }
+    } volta{[&aponta] { aponta(nullptr); }};
     const int mudo = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(mudo, 0);
     sockaddr_in a{};
@@ -2207,11 +2213,27 @@ TEST_F(VariasEstacoes, AServerWhoseProcessHangsIsGivenUpWithinTheBoundAtEveryAtt
     if (qEnvironmentVariable("ZIRMO_DNS_MUDO").isEmpty())
         GTEST_SKIP() << "sets the network's queue length: run through tests/rede_propria.sh, as root";
     ASSERT_TRUE(servidor_firebird().proprio) << SEM_SERVIDOR_PROPRIO;
-    {
+    const auto define_fila = [](const QByteArray& tamanho) {
         QFile fila("/proc/sys/net/core/somaxconn");
-        ASSERT_TRUE(fila.open(QIODevice::WriteOnly)) << fila.errorString().toStdString();
-        fila.write("2\n");
-    }
+        if (!fila.open(QIODevice::ReadWrite)) return QByteArray();
+        const QByteArray anterior = fila.readAll().trimmed();
+        fila.seek(0);
+        fila.write(tamanho + "\n");
+        return anterior;
+    };
+    const QByteArray fila_anterior = define_fila("2");
+    ASSERT_FALSE(fila_anterior.isEmpty()) << "the network's queue length cannot be set";
+    // However the test ends, the tests after it in this process find the
+    // server going on, with the network's own queue length.
+    struct Volta {
+        std::function<void()> f;
+        ~Volta() { f(); }
+    } volta{[&define_fila, fila_anterior] {
+        suspende_servidor_firebird(false);
+        define_fila(fila_anterior);
+        para_servidor_firebird();
+        inicia_servidor_firebird();
+    }};
     // The server listens again, with the short queue.
     ASSERT_TRUE(para_servidor_firebird());
     ASSERT_TRUE(inicia_servidor_firebird());

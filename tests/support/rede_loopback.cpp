@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include <fstream>
@@ -164,6 +165,8 @@ void RepassadorTcp::atende() {
         const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (c < 0) {
             if (parar_.load()) return;
+            // Out of descriptors, say: wait rather than spin.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
         std::lock_guard<std::mutex> l(m_);
@@ -188,7 +191,10 @@ void RepassadorTcp::repassa(int cliente) {
     pollfd p[2] = {{cliente, POLLIN, 0}, {servidor, POLLIN, 0}};
     char buf[16384];
     while (!parar_.load()) {
-        if (::poll(p, 2, 200) < 0 && errno != EINTR) break;
+        if (::poll(p, 2, 200) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
         bool fim = false;
         for (int i = 0; i < 2 && !fim; ++i) {
             if (p[i].revents == 0) continue;
@@ -202,7 +208,9 @@ void RepassadorTcp::repassa(int cliente) {
                 com_dados_.fetch_add(1);
             }
             for (ssize_t feito = 0; feito < k;) {
-                const ssize_t w = ::write(p[1 - i].fd, buf + feito, static_cast<size_t>(k - feito));
+                // A peer gone is the end of this connection, not a signal
+                // that ends the test program.
+                const ssize_t w = ::send(p[1 - i].fd, buf + feito, static_cast<size_t>(k - feito), MSG_NOSIGNAL);
                 if (w <= 0) {
                     fim = true;
                     break;
