@@ -1308,6 +1308,16 @@ bool TfPedVen::gravou_venda() {
                 dm->MySQL2.Close();
             }
 
+            // The item's product, quantity and amounts, as an insert and an
+            // update both write them.
+            const auto liga_valores_item = [](const dados_itens& it) {
+                dm->MySQL3.bind_int("IDPS", it.id_prodserv);
+                dm->MySQL3.bind_double("QT", static_cast<double>(it.qt_venda));
+                dm->MySQL3.bind_centavos("VLU", it.vl_unitario);
+                dm->MySQL3.bind_centavos("VLT", it.vl_total);
+                dm->MySQL3.bind_centavos("VLD", it.vl_desconto);
+                dm->MySQL3.bind_centavos("VLTF", it.vl_total_final);
+            };
             for (dados_itens& it : ar_itens) {
                 if (!it.excluido && it.id_pedven_prodserv_l == 0) {
                     dm->MySQL3.SQL(
@@ -1316,12 +1326,7 @@ bool TfPedVen::gravou_venda() {
                         ":VLT, :VLD, :VLTF) RETURNING (ID_PEDVEN_PRODSERV_L);");
                     dm->MySQL3.bind_int("IDUD", idud);
                     dm->MySQL3.bind_int("IDPVL", pv_id_pedven);
-                    dm->MySQL3.bind_int("IDPS", it.id_prodserv);
-                    dm->MySQL3.bind_double("QT", static_cast<double>(it.qt_venda));
-                    dm->MySQL3.bind_centavos("VLU", it.vl_unitario);
-                    dm->MySQL3.bind_centavos("VLT", it.vl_total);
-                    dm->MySQL3.bind_centavos("VLD", it.vl_desconto);
-                    dm->MySQL3.bind_centavos("VLTF", it.vl_total_final);
+                    liga_valores_item(it);
                     dm->MySQL3.Open();
                     if (dm->MySQL3.eof()) throw ErroBanco("O item não recebeu número");
                     it.id_pedven_prodserv_l = dm->MySQL3.campo_int("ID_PEDVEN_PRODSERV_L");
@@ -1336,12 +1341,7 @@ bool TfPedVen::gravou_venda() {
                         "UPDATE PEDVEN_PRODSERV SET ID_PRODSERV = :IDPS, QT_VENDA = :QT, VL_UNITARIO = :VLU, "
                         "VL_TOTAL = :VLT, VL_DESCONTO = :VLD, VL_TOTAL_FINAL = :VLTF WHERE ID_PEDVEN_PRODSERV_L = "
                         ":IDPK;");
-                    dm->MySQL3.bind_int("IDPS", it.id_prodserv);
-                    dm->MySQL3.bind_double("QT", static_cast<double>(it.qt_venda));
-                    dm->MySQL3.bind_centavos("VLU", it.vl_unitario);
-                    dm->MySQL3.bind_centavos("VLT", it.vl_total);
-                    dm->MySQL3.bind_centavos("VLD", it.vl_desconto);
-                    dm->MySQL3.bind_centavos("VLTF", it.vl_total_final);
+                    liga_valores_item(it);
                     dm->MySQL3.bind_int("IDPK", it.id_pedven_prodserv_l);
                     dm->MySQL3.ExecSQL();
                 } else if (it.id_pedven_prodserv_l != 0) {
