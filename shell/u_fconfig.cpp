@@ -525,18 +525,24 @@ bool TfConfig::aplica_alteracoes() {
     // The answer is stored whole or not at all: a row refused part of the
     // way leaves the rows before it unwritten too.
     TTransacao transacao(dm);
-    // A user option is written over one of the clerk's own rows or a new
-    // one, never over another user's: that row is not this answer's to take.
+    // A user option is written over the clerk's own row of that option or a
+    // new one, never over another user's row, nor over the clerk's row of
+    // another option: that option would be lost, and the day refresh sends a
+    // row only on the day it changes, so it might never come back.
     auto& c = dm->MySQL1;
     for (const linha_parametro& l : linhas) {
         if (l.dono != 1) continue;
         c.Close();
-        c.SQL("SELECT PUS.ID_USUARIO_UNIDADE AS IDUU FROM PARAMETRO_USR PUS WHERE PUS.ID_PARAMETRO_USR = :IDPU;");
+        c.SQL("SELECT PUS.ID_USUARIO_UNIDADE AS IDUU, PUS.OP_PARAMETRO_USR AS OPPAR FROM PARAMETRO_USR PUS "
+              "WHERE PUS.ID_PARAMETRO_USR = :IDPU;");
         c.bind_int("IDPU", l.id);
         c.Open();
-        const bool de_outro = !c.eof() && (c.campo_nulo("IDUU") || c.campo_int("IDUU") != l.iduu);
+        const bool existe = !c.eof();
+        const bool de_outro = existe && (c.campo_nulo("IDUU") || c.campo_int("IDUU") != l.iduu);
+        const bool outra_opcao = existe && !de_outro && c.campo_texto("OPPAR") != l.op;
         c.Close();
         if (de_outro) throw invalido("ID_PARAMETRO", QStringLiteral("id de outro usuário: %1").arg(l.id));
+        if (outra_opcao) throw invalido("ID_PARAMETRO", QStringLiteral("id de outra opção: %1").arg(l.id));
     }
     auto& q = dm->MySQL2;
     std::optional<QString> senha_gravada;

@@ -1095,7 +1095,7 @@ const nlohmann::ordered_json PARAMETRO_DA_UNIDADE = {{"ID_PARAMETRO", 900},   {"
 
 }  // namespace
 
-TEST_F(Configuracao, AnAnswerGivingTheClerkAnotherUsersRowWritesNothing) {
+TEST_F(Configuracao, AnAnswerGivingTheClerkAnotherUsersRowOrARowOfAnotherOptionWritesNothing) {
     struct Caso {
         const char* nome;
         nlohmann::ordered_json parametros;
@@ -1108,6 +1108,10 @@ TEST_F(Configuracao, AnAnswerGivingTheClerkAnotherUsersRowWritesNothing) {
         {"after the password and a unit parameter",
          nlohmann::ordered_json::array({SENHA_NOVA, PARAMETRO_DA_UNIDADE, opcao_do_usuario(613, "1")}),
          "Campo ID_PARAMETRO inválido na resposta do servidor (id de outro usuário: 613)"},
+        // The clerk's "COR" would be lost for good: the refresh sends a row
+        // only on the day it changes.
+        {"the clerk's own row of another option", nlohmann::ordered_json::array({opcao_do_usuario(612, "1")}),
+         "Campo ID_PARAMETRO inválido na resposta do servidor (id de outra opção: 612)"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
