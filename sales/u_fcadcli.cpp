@@ -1194,95 +1194,101 @@ void TfCadCli::btn_ConfirmaClick() {
     try {
         const resposta_cadastro rc = le_resposta_cadastro(r.objeto);
         dm->conectaire();
-        confere_ids_livres(rc, cc_id_clifor);
-        cc_id_clifor = rc.id_clifor;
-        cc_id_clifor_class_tp = id_classe;
+        const int id_enviado = cc_id_clifor;
+        // A row another station changed and committed while this one waited
+        // for it: the customer is checked and written once more, whole, on
+        // the committed rows; a row still held fails after that one wait.
+        dm->com_conflito_conferido([&] {
+            confere_ids_livres(rc, id_enviado);
+            cc_id_clifor = rc.id_clifor;
+            cc_id_clifor_class_tp = id_classe;
 
-        TTransacao tr(dm);
-        TConsulta& q2 = dm->MySQL2;
-        q2.Close();
-        q2.SQL(
-            "UPDATE OR INSERT INTO CLIFOR (ID_CLIFOR, NM_CLIFOR, NM_CLIFOR_PREF, ID_CLIFOR_CLASS_TP, OP_CLI, OP_FOR, "
-            "OP_TIPOCAD, NR_CPF_CNPJ, NR_RG_IE, OP_SEXO, DT_NASC_FUND, OP_STATUS, DS_OBSERVACOES, DT_ADD, DT_UPDATE) "
-            "VALUES (:IDCLIFOR, :NMCLIFOR, :NMCLIFORPREF, :IDCFTP, :OPCLI, :OPFOR, :OPTPCAD, :NRCPF, :NRRG, :OPSX, "
-            ":DTNASC, :OPSTT, :DSOBSERV, :DTADD, :DTUPDT) MATCHING (ID_CLIFOR);");
-        q2.bind_int("IDCLIFOR", rc.id_clifor);
-        q2.bind_texto("NMCLIFOR", nome);
-        q2.bind_texto_ou_null("NMCLIFORPREF", nome_pref);
-        q2.bind_int("IDCFTP", id_classe);
-        q2.bind_int("OPCLI", op_cli);
-        q2.bind_int("OPFOR", op_for);
-        q2.bind_int("OPTPCAD", op_tipocad);
-        q2.bind_texto_ou_null("NRCPF", doc.trimmed());
-        q2.bind_texto_ou_null("NRRG", rg.trimmed());
-        q2.bind_int("OPSX", op_sexo);
-        if (dt_nasc.isValid())
-            q2.bind_data("DTNASC", dt_nasc);
-        else
-            q2.bind_null("DTNASC");
-        // The status the web service was sent, so both sides agree.
-        q2.bind_int("OPSTT", op_status);
-        q2.bind_texto_ou_null("DSOBSERV", obs);
-        q2.bind_datahora("DTADD", rc.dt_add);
-        q2.bind_datahora("DTUPDT", rc.dt_update);
-        q2.ExecSQL();
-        q2.Commit();
+            TTransacao tr(dm);
+            TConsulta& q2 = dm->MySQL2;
+            q2.Close();
+            q2.SQL(
+                "UPDATE OR INSERT INTO CLIFOR (ID_CLIFOR, NM_CLIFOR, NM_CLIFOR_PREF, ID_CLIFOR_CLASS_TP, OP_CLI, OP_FOR, "
+                "OP_TIPOCAD, NR_CPF_CNPJ, NR_RG_IE, OP_SEXO, DT_NASC_FUND, OP_STATUS, DS_OBSERVACOES, DT_ADD, DT_UPDATE) "
+                "VALUES (:IDCLIFOR, :NMCLIFOR, :NMCLIFORPREF, :IDCFTP, :OPCLI, :OPFOR, :OPTPCAD, :NRCPF, :NRRG, :OPSX, "
+                ":DTNASC, :OPSTT, :DSOBSERV, :DTADD, :DTUPDT) MATCHING (ID_CLIFOR);");
+            q2.bind_int("IDCLIFOR", rc.id_clifor);
+            q2.bind_texto("NMCLIFOR", nome);
+            q2.bind_texto_ou_null("NMCLIFORPREF", nome_pref);
+            q2.bind_int("IDCFTP", id_classe);
+            q2.bind_int("OPCLI", op_cli);
+            q2.bind_int("OPFOR", op_for);
+            q2.bind_int("OPTPCAD", op_tipocad);
+            q2.bind_texto_ou_null("NRCPF", doc.trimmed());
+            q2.bind_texto_ou_null("NRRG", rg.trimmed());
+            q2.bind_int("OPSX", op_sexo);
+            if (dt_nasc.isValid())
+                q2.bind_data("DTNASC", dt_nasc);
+            else
+                q2.bind_null("DTNASC");
+            // The status the web service was sent, so both sides agree.
+            q2.bind_int("OPSTT", op_status);
+            q2.bind_texto_ou_null("DSOBSERV", obs);
+            q2.bind_datahora("DTADD", rc.dt_add);
+            q2.bind_datahora("DTUPDT", rc.dt_update);
+            q2.ExecSQL();
+            q2.Commit();
 
-        TConsulta& q3 = dm->MySQL3;
-        TConsulta& q4 = dm->MySQL4;
-        const auto apaga = [&](const char* tabela, const QString& lista) {
-            q4.Close();
-            q4.SQL(QStringLiteral("DELETE FROM %1 WHERE ID_CLIFOR = :IDCF %2;").arg(QLatin1String(tabela), lista));
-            q4.bind_int("IDCF", rc.id_clifor);
-            q4.ExecSQL();
-            q4.Commit();
-        };
-        for (const auto& f : rc.fones) {
-            q3.Close();
-            q3.SQL(
-                "UPDATE OR INSERT INTO CLIFOR_FONE (ID_CLIFOR_FONE, ID_CLIFOR, NR_TELEFONE, DS_MARCADOR) VALUES "
-                "(:IDCFF, :IDCF, :NRTEL, :MARCA) MATCHING (ID_CLIFOR_FONE);");
-            q3.bind_int("IDCFF", f.id);
-            q3.bind_int("IDCF", rc.id_clifor);
-            q3.bind_texto("NRTEL", f.numero);
-            bind_texto_web_ou_null(q3, "MARCA", f.marcador);
-            q3.ExecSQL();
-            q3.Commit();
-        }
-        apaga("CLIFOR_FONE", lista_ids("ID_CLIFOR_FONE", rc.fones));
-        for (const auto& m : rc.emails) {
-            q3.Close();
-            q3.SQL(
-                "UPDATE OR INSERT INTO CLIFOR_MAIL (ID_CLIFOR_MAIL, ID_CLIFOR, DS_EMAIL, DS_MARCADOR) VALUES (:IDCFM, "
-                ":IDCF, :DSMAIL, :MARCA) MATCHING (ID_CLIFOR_MAIL);");
-            q3.bind_int("IDCFM", m.id);
-            q3.bind_int("IDCF", rc.id_clifor);
-            q3.bind_texto("DSMAIL", m.email);
-            bind_texto_web_ou_null(q3, "MARCA", m.marcador);
-            q3.ExecSQL();
-            q3.Commit();
-        }
-        apaga("CLIFOR_MAIL", lista_ids("ID_CLIFOR_MAIL", rc.emails));
-        for (const auto& e : rc.enderecos) {
-            q3.Close();
-            q3.SQL(
-                "UPDATE OR INSERT INTO CLIFOR_ENDERECO (ID_CLIFOR_ENDERECO, ID_CLIFOR, DS_LOGRADOURO, DS_NRO, DS_COMPL, "
-                "DS_BAIRRO, DS_CEP, ID_CIDADE, DS_MARCADOR) VALUES (:IDCFE, :IDCF, :DSLOG, :DSNRO, :DSCOM, :DSBAI, "
-                ":DSCEP, :IDCID, :MARCA) MATCHING (ID_CLIFOR_ENDERECO);");
-            q3.bind_int("IDCFE", e.id);
-            q3.bind_int("IDCF", rc.id_clifor);
-            q3.bind_texto("DSLOG", e.logradouro);
-            q3.bind_texto("DSNRO", e.nro);
-            bind_texto_web_ou_null(q3, "DSCOM", e.complemento);
-            q3.bind_texto("DSBAI", e.bairro);
-            bind_texto_web_ou_null(q3, "DSCEP", e.cep);
-            q3.bind_int("IDCID", e.id_cidade);
-            bind_texto_web_ou_null(q3, "MARCA", e.marcador);
-            q3.ExecSQL();
-            q3.Commit();
-        }
-        apaga("CLIFOR_ENDERECO", lista_ids("ID_CLIFOR_ENDERECO", rc.enderecos));
-        tr.commit();
+            TConsulta& q3 = dm->MySQL3;
+            TConsulta& q4 = dm->MySQL4;
+            const auto apaga = [&](const char* tabela, const QString& lista) {
+                q4.Close();
+                q4.SQL(QStringLiteral("DELETE FROM %1 WHERE ID_CLIFOR = :IDCF %2;").arg(QLatin1String(tabela), lista));
+                q4.bind_int("IDCF", rc.id_clifor);
+                q4.ExecSQL();
+                q4.Commit();
+            };
+            for (const auto& f : rc.fones) {
+                q3.Close();
+                q3.SQL(
+                    "UPDATE OR INSERT INTO CLIFOR_FONE (ID_CLIFOR_FONE, ID_CLIFOR, NR_TELEFONE, DS_MARCADOR) VALUES "
+                    "(:IDCFF, :IDCF, :NRTEL, :MARCA) MATCHING (ID_CLIFOR_FONE);");
+                q3.bind_int("IDCFF", f.id);
+                q3.bind_int("IDCF", rc.id_clifor);
+                q3.bind_texto("NRTEL", f.numero);
+                bind_texto_web_ou_null(q3, "MARCA", f.marcador);
+                q3.ExecSQL();
+                q3.Commit();
+            }
+            apaga("CLIFOR_FONE", lista_ids("ID_CLIFOR_FONE", rc.fones));
+            for (const auto& m : rc.emails) {
+                q3.Close();
+                q3.SQL(
+                    "UPDATE OR INSERT INTO CLIFOR_MAIL (ID_CLIFOR_MAIL, ID_CLIFOR, DS_EMAIL, DS_MARCADOR) VALUES (:IDCFM, "
+                    ":IDCF, :DSMAIL, :MARCA) MATCHING (ID_CLIFOR_MAIL);");
+                q3.bind_int("IDCFM", m.id);
+                q3.bind_int("IDCF", rc.id_clifor);
+                q3.bind_texto("DSMAIL", m.email);
+                bind_texto_web_ou_null(q3, "MARCA", m.marcador);
+                q3.ExecSQL();
+                q3.Commit();
+            }
+            apaga("CLIFOR_MAIL", lista_ids("ID_CLIFOR_MAIL", rc.emails));
+            for (const auto& e : rc.enderecos) {
+                q3.Close();
+                q3.SQL(
+                    "UPDATE OR INSERT INTO CLIFOR_ENDERECO (ID_CLIFOR_ENDERECO, ID_CLIFOR, DS_LOGRADOURO, DS_NRO, DS_COMPL, "
+                    "DS_BAIRRO, DS_CEP, ID_CIDADE, DS_MARCADOR) VALUES (:IDCFE, :IDCF, :DSLOG, :DSNRO, :DSCOM, :DSBAI, "
+                    ":DSCEP, :IDCID, :MARCA) MATCHING (ID_CLIFOR_ENDERECO);");
+                q3.bind_int("IDCFE", e.id);
+                q3.bind_int("IDCF", rc.id_clifor);
+                q3.bind_texto("DSLOG", e.logradouro);
+                q3.bind_texto("DSNRO", e.nro);
+                bind_texto_web_ou_null(q3, "DSCOM", e.complemento);
+                q3.bind_texto("DSBAI", e.bairro);
+                bind_texto_web_ou_null(q3, "DSCEP", e.cep);
+                q3.bind_int("IDCID", e.id_cidade);
+                bind_texto_web_ou_null(q3, "MARCA", e.marcador);
+                q3.ExecSQL();
+                q3.Commit();
+            }
+            apaga("CLIFOR_ENDERECO", lista_ids("ID_CLIFOR_ENDERECO", rc.enderecos));
+            tr.commit();
+        });
         dm->desconectaire();
     } catch (const std::exception& e) {
         try { dm->desconectaire(); } catch (...) {}

@@ -181,11 +181,15 @@ TfPedVenItem::TfPedVenItem(QWidget* dono) : QDialog(dono) {
     {
         FechaConexaoAoSair fecha{dm->MySQL3};
         dm->MySQL3.SQL(
-            "SELECT CAST(COALESCE((SELECT PU1.DS_PARAMETRO_USR FROM PARAMETRO_USR PU1 WHERE PU1.OP_PARAMETRO_USR = "
-            "'op_ValAuto' AND PU1.ID_USUARIO_UNIDADE = :IDUU),'2') AS INTEGER) AS opVlAuto FROM RDB$DATABASE;");
+            "SELECT COALESCE((SELECT FIRST 1 PU1.DS_PARAMETRO_USR FROM PARAMETRO_USR PU1 WHERE PU1.OP_PARAMETRO_USR = "
+            "'op_ValAuto' AND PU1.ID_USUARIO_UNIDADE = :IDUU ORDER BY PU1.ID_PARAMETRO_USR DESC),'2') AS opVlAuto "
+            "FROM RDB$DATABASE;");
         dm->MySQL3.bind_int("IDUU", id_usuario_logado);
         dm->MySQL3.Open();
-        pvi_op_vl_auto = dm->MySQL3.eof() ? 2 : dm->MySQL3.campo_int("OPVLAUTO");
+        // Read as the configuration window reads it: a stored text that is
+        // no whole number must not keep the clerk out of the dialog.
+        pvi_op_vl_auto = dm->MySQL3.eof() ? MODO_VALOR_DIGITADO_PADRAO
+                                          : modo_valor_digitado(dm->MySQL3.campo_texto("OPVLAUTO"));
     }
 
     for (QLineEdit* e : {ed_VL_UNITARIO, ed_VL_DESCONTO, ed_PC_DESCONTO}) {

@@ -36,7 +36,19 @@ dados_comanda le_dados_comanda(int id_pedven, const QString& ds_endereco) {
     dm->conectaire();
     TConsulta& q1 = dm->MySQL1;
     q1.Close();
-    q1.SQL("SELECT   COALESCE((SELECT PU.DS_PARAMETRO_UNI FROM PARAMETRO_UNI PU WHERE (PU.OP_PARAMETRO_UNI = 'nmLic')),'') AS nmLic,   COALESCE((SELECT PU.DS_PARAMETRO_UNI FROM PARAMETRO_UNI PU WHERE (PU.OP_PARAMETRO_UNI = 'cnpjLic')),'') AS cnpjLic,   COALESCE((SELECT PU.DS_PARAMETRO_UNI FROM PARAMETRO_UNI PU WHERE (PU.OP_PARAMETRO_UNI = 'foneLic')),'') AS foneLic,   COALESCE((SELECT PU.DS_PARAMETRO_UNI FROM PARAMETRO_UNI PU WHERE (PU.OP_PARAMETRO_UNI = 'end1Lic')),'') AS end1Lic,   COALESCE((SELECT PU.DS_PARAMETRO_UNI FROM PARAMETRO_UNI PU WHERE (PU.OP_PARAMETRO_UNI = 'end2Lic')),'') AS end2Lic,   COALESCE((SELECT PU.DS_PARAMETRO_UNI FROM PARAMETRO_UNI PU WHERE (PU.OP_PARAMETRO_UNI = 'end3Lic')),'') AS end3Lic,   COALESCE((SELECT PU.DS_PARAMETRO_UNI FROM PARAMETRO_UNI PU WHERE (PU.OP_PARAMETRO_UNI = 'url1Lic')),'') AS url1Lic,    COALESCE((SELECT PU.DS_PARAMETRO_UNI || ' ' FROM PARAMETRO_UNI PU WHERE (PU.OP_PARAMETRO_UNI = 'end2Lic')),'') || '  ' ||   COALESCE((SELECT PU.DS_PARAMETRO_UNI FROM PARAMETRO_UNI PU WHERE (PU.OP_PARAMETRO_UNI = 'end3Lic')),'') AS dsCepCity FROM RDB$DATABASE;");
+    // Older data may hold two rows of one unit option: each is read from
+    // the row of the highest id, the one the web service added last.
+    const auto opcao = [](const char* chave, const char* sufixo = "") {
+        return QStringLiteral("(SELECT FIRST 1 PU.DS_PARAMETRO_UNI%2 FROM PARAMETRO_UNI PU WHERE (PU.OP_PARAMETRO_UNI = "
+                              "'%1') ORDER BY PU.ID_PARAMETRO_UNI DESC)")
+            .arg(QLatin1String(chave), QLatin1String(sufixo));
+    };
+    q1.SQL("SELECT   COALESCE(" + opcao("nmLic") + ",'') AS nmLic,   COALESCE(" + opcao("cnpjLic") +
+           ",'') AS cnpjLic,   COALESCE(" + opcao("foneLic") + ",'') AS foneLic,   COALESCE(" + opcao("end1Lic") +
+           ",'') AS end1Lic,   COALESCE(" + opcao("end2Lic") + ",'') AS end2Lic,   COALESCE(" + opcao("end3Lic") +
+           ",'') AS end3Lic,   COALESCE(" + opcao("url1Lic") + ",'') AS url1Lic,    COALESCE(" +
+           opcao("end2Lic", " || ' '") + ",'') || '  ' ||   COALESCE(" + opcao("end3Lic") +
+           ",'') AS dsCepCity FROM RDB$DATABASE;");
     q1.Open();
     if (!q1.eof()) {
         d.nm_lic = q1.campo_texto("nmLic").trimmed();
@@ -48,7 +60,8 @@ dados_comanda le_dados_comanda(int id_pedven, const QString& ds_endereco) {
 
     TConsulta& q3 = dm->MySQL3;
     q3.Close();
-    q3.SQL("SELECT PU.FL_PARAMETRO_FILE FROM PARAMETRO_UNI PU WHERE PU.OP_PARAMETRO_UNI = 'logoLic_BMP';");
+    q3.SQL("SELECT FIRST 1 PU.FL_PARAMETRO_FILE FROM PARAMETRO_UNI PU WHERE PU.OP_PARAMETRO_UNI = 'logoLic_BMP' "
+           "ORDER BY PU.ID_PARAMETRO_UNI DESC;");
     q3.Open();
     if (!q3.eof()) d.logo = q3.campo("FL_PARAMETRO_FILE").toByteArray();
     q3.Close();

@@ -316,14 +316,15 @@ void TfConfig::carrega_dados() {
     dm->conectaire();
     auto& q = dm->MySQL1;
     q.Close();
-    q.SQL("SELECT   COALESCE((SELECT P01.DS_PARAMETRO_USR FROM PARAMETRO_USR P01 WHERE ((P01.OP_PARAMETRO_USR = 'op_ValAuto') AND (P01.ID_USUARIO_UNIDADE = :IDUSR))),'2') AS op_ValAuto,"
+    // Of two rows of the option (older data), the one every reader takes.
+    q.SQL("SELECT   COALESCE((SELECT FIRST 1 P01.DS_PARAMETRO_USR FROM PARAMETRO_USR P01 WHERE ((P01.OP_PARAMETRO_USR = 'op_ValAuto') AND (P01.ID_USUARIO_UNIDADE = :IDUSR)) ORDER BY P01.ID_PARAMETRO_USR DESC),'2') AS op_ValAuto,"
           "   COALESCE((SELECT U.DS_EMAIL FROM USUARIO U WHERE U.ID_USUARIO_UNIDADE = :IDUSR),'') AS DSEMAILUSR,"
           "   COALESCE((SELECT COALESCE(U.NM_USUARIO,'') FROM USUARIO U WHERE U.ID_USUARIO_UNIDADE = :IDUSR),'') AS NMUSR,"
           "   COALESCE((SELECT USR.DS_SENHA FROM USUARIO USR WHERE (USR.ID_USUARIO_UNIDADE = :IDUSR)),'') AS DS_SENHA "
           "FROM RDB$DATABASE;");
     q.bind_int("IDUSR", id_usuario_logado);
     q.Open();
-    cb_opValAutoCD->setChecked(inteiro_de(q.campo_texto("op_ValAuto"), "op_ValAuto") != 2);
+    cb_opValAutoCD->setChecked(modo_valor_digitado(q.campo_texto("op_ValAuto")) != MODO_VALOR_DIGITADO_PADRAO);
     lbl_usr_email->setText(q.campo_texto("DSEMAILUSR"));
     lbl_usr_nome->setText(q.campo_texto("NMUSR"));
     itens_alterados[1].ds_parametro = q.campo_texto("DS_SENHA");
@@ -493,6 +494,9 @@ bool TfConfig::aplica_alteracoes() {
     };
     std::vector<linha_parametro> linhas;
     QSet<QPair<qint64, qint64>> ids_vistos;
+    // One option twice under two ids would leave one of them written over
+    // the other by the order of the elements.
+    QSet<QPair<qint64, QString>> opcoes_vistas;
     for (const json_web& el : lista) {
         linha_parametro l;
         l.dono = json_int(el, "OP_OWNER");
@@ -515,82 +519,102 @@ bool TfConfig::aplica_alteracoes() {
         }
         if (l.dono != 0 && l.iduu != id_usuario_logado)
             throw invalido("ID_USUARIO_UNIDADE", QStringLiteral("usuário não enviado: %1").arg(l.iduu));
-        if (l.dono != 2) l.op = json_texto(el, "OP_PARAMETRO");
+        if (l.dono != 2) {
+            l.op = json_texto(el, "OP_PARAMETRO");
+            if (opcoes_vistas.contains({l.dono, l.op}))
+                throw invalido("OP_PARAMETRO", QStringLiteral("opção repetida: %1").arg(l.op));
+            opcoes_vistas.insert({l.dono, l.op});
+        }
         l.ds = json_texto(el, "DS_PARAMETRO");
         linhas.push_back(l);
     }
 
     FechaConexaoAoSair fim{dm->MySQL1, dm->MySQL2};
     dm->conectaire();
-    // The answer is stored whole or not at all: a row refused part of the
-    // way leaves the rows before it unwritten too.
-    TTransacao transacao(dm);
-    // A user option is written over the clerk's own row of that option or a
-    // new one, never over another user's row, nor over the clerk's row of
-    // another option: that option would be lost, and the day refresh sends a
-    // row only on the day it changes, so it might never come back.
-    auto& c = dm->MySQL1;
-    for (const linha_parametro& l : linhas) {
-        if (l.dono != 1) continue;
-        c.Close();
-        c.SQL("SELECT PUS.ID_USUARIO_UNIDADE AS IDUU, PUS.OP_PARAMETRO_USR AS OPPAR FROM PARAMETRO_USR PUS "
-              "WHERE PUS.ID_PARAMETRO_USR = :IDPU;");
-        c.bind_int("IDPU", l.id);
-        c.Open();
-        const bool existe = !c.eof();
-        const bool de_outro = existe && (c.campo_nulo("IDUU") || c.campo_int("IDUU") != l.iduu);
-        const bool outra_opcao = existe && !de_outro && c.campo_texto("OPPAR") != l.op;
-        c.Close();
-        if (de_outro) throw invalido("ID_PARAMETRO", QStringLiteral("id de outro usuário: %1").arg(l.id));
-        if (outra_opcao) throw invalido("ID_PARAMETRO", QStringLiteral("id de outra opção: %1").arg(l.id));
-    }
-    auto& q = dm->MySQL2;
     std::optional<QString> senha_gravada;
-    for (const linha_parametro& l : linhas) {
-        q.Close();
-        if (l.dono == 0) {
-            if (l.tem_arquivo == 0) {
-                q.SQL("UPDATE OR INSERT INTO PARAMETRO_UNI (ID_PARAMETRO_UNI, OP_PARAMETRO_UNI, DS_PARAMETRO_UNI, OP_HAS_FILE, FL_PARAMETRO_FILE) "
-                      "VALUES (:IDPU, :OPPAR, :DSPAR, :OPHFL, :PMFL) MATCHING (ID_PARAMETRO_UNI);");
-                q.bind_null("PMFL");
-            } else {
-                // This window names no local file for any unit item: a file
-                // already stored stays (it arrives with the day refresh).
-                q.SQL("UPDATE OR INSERT INTO PARAMETRO_UNI (ID_PARAMETRO_UNI, OP_PARAMETRO_UNI, DS_PARAMETRO_UNI, OP_HAS_FILE) "
-                      "VALUES (:IDPU, :OPPAR, :DSPAR, :OPHFL) MATCHING (ID_PARAMETRO_UNI);");
-            }
-            q.bind_int("IDPU", l.id);
-            q.bind_texto("OPPAR", l.op);
-            q.bind_texto("DSPAR", l.ds);
-            q.bind_int("OPHFL", l.tem_arquivo);
-        } else if (l.dono == 1) {
-            // The web service keeps the user's options: the option under
-            // another id than the clerk's row replaces that row, so that the
-            // clerk holds one row per option, as every reader of it expects.
-            q.SQL("DELETE FROM PARAMETRO_USR WHERE ((ID_USUARIO_UNIDADE = :IDUU) AND (OP_PARAMETRO_USR = :OPPAR) "
-                  "AND (ID_PARAMETRO_USR <> :IDPU));");
-            q.bind_int("IDUU", l.iduu);
-            q.bind_texto("OPPAR", l.op);
-            q.bind_int("IDPU", l.id);
-            q.ExecSQL();
-            q.Close();
-            q.SQL("UPDATE OR INSERT INTO PARAMETRO_USR (ID_PARAMETRO_USR, ID_USUARIO_UNIDADE, OP_PARAMETRO_USR, DS_PARAMETRO_USR) "
-                  "VALUES (:IDPU, :IDUU, :OPPAR, :DSPAR) MATCHING (ID_PARAMETRO_USR);");
-            q.bind_int("IDPU", l.id);
-            q.bind_int("IDUU", l.iduu);
-            q.bind_texto("OPPAR", l.op);
-            q.bind_texto("DSPAR", l.ds);
-        } else {
-            // The password is stored only as its salted hash.
-            const QString hash = gera_hash_senha(l.ds);
-            q.SQL("UPDATE USUARIO SET DS_SENHA = :DSPASS WHERE ID_USUARIO_UNIDADE = :IDUU;");
-            q.bind_texto("DSPASS", hash);
-            q.bind_int("IDUU", l.iduu);
-            if (l.iduu == id_usuario_logado) senha_gravada = hash;
+    // A row another station changed and committed while this one waited for
+    // it: the answer is written once more, whole, over the committed row; a
+    // row still held fails after that one wait.
+    dm->com_conflito_conferido([&] {
+        senha_gravada.reset();
+        // The answer is stored whole or not at all: a row refused part of the
+        // way leaves the rows before it unwritten too.
+        TTransacao transacao(dm);
+        // A user option is written over the clerk's own row of that option or
+        // a new one, never over another user's row, nor over the clerk's row
+        // of another option: that option would be lost, and the day refresh
+        // sends a row only on the day it changes, so it might never come back.
+        auto& c = dm->MySQL1;
+        for (const linha_parametro& l : linhas) {
+            if (l.dono != 1) continue;
+            c.Close();
+            c.SQL("SELECT PUS.ID_USUARIO_UNIDADE AS IDUU, PUS.OP_PARAMETRO_USR AS OPPAR FROM PARAMETRO_USR PUS "
+                  "WHERE PUS.ID_PARAMETRO_USR = :IDPU;");
+            c.bind_int("IDPU", l.id);
+            c.Open();
+            const bool existe = !c.eof();
+            const bool de_outro = existe && (c.campo_nulo("IDUU") || c.campo_int("IDUU") != l.iduu);
+            const bool outra_opcao = existe && !de_outro && c.campo_texto("OPPAR") != l.op;
+            c.Close();
+            if (de_outro) throw invalido("ID_PARAMETRO", QStringLiteral("id de outro usuário: %1").arg(l.id));
+            if (outra_opcao) throw invalido("ID_PARAMETRO", QStringLiteral("id de outra opção: %1").arg(l.id));
         }
-        q.ExecSQL();
-    }
-    transacao.commit();
+        auto& q = dm->MySQL2;
+        for (const linha_parametro& l : linhas) {
+            q.Close();
+            if (l.dono == 0) {
+                // The unit holds one row per option too: the option under
+                // another id replaces the unit's other rows of it.
+                q.SQL("DELETE FROM PARAMETRO_UNI WHERE ((OP_PARAMETRO_UNI = :OPPAR) AND (ID_PARAMETRO_UNI <> :IDPU));");
+                q.bind_texto("OPPAR", l.op);
+                q.bind_int("IDPU", l.id);
+                q.ExecSQL();
+                q.Close();
+                if (l.tem_arquivo == 0) {
+                    q.SQL("UPDATE OR INSERT INTO PARAMETRO_UNI (ID_PARAMETRO_UNI, OP_PARAMETRO_UNI, DS_PARAMETRO_UNI, OP_HAS_FILE, FL_PARAMETRO_FILE) "
+                          "VALUES (:IDPU, :OPPAR, :DSPAR, :OPHFL, :PMFL) MATCHING (ID_PARAMETRO_UNI);");
+                    q.bind_null("PMFL");
+                } else {
+                    // This window names no local file for any unit item: a
+                    // file already stored stays (it arrives with the day
+                    // refresh).
+                    q.SQL("UPDATE OR INSERT INTO PARAMETRO_UNI (ID_PARAMETRO_UNI, OP_PARAMETRO_UNI, DS_PARAMETRO_UNI, OP_HAS_FILE) "
+                          "VALUES (:IDPU, :OPPAR, :DSPAR, :OPHFL) MATCHING (ID_PARAMETRO_UNI);");
+                }
+                q.bind_int("IDPU", l.id);
+                q.bind_texto("OPPAR", l.op);
+                q.bind_texto("DSPAR", l.ds);
+                q.bind_int("OPHFL", l.tem_arquivo);
+            } else if (l.dono == 1) {
+                // The web service keeps the user's options: the option under
+                // another id than the clerk's row replaces that row, so that
+                // the clerk holds one row per option, as every reader of it
+                // expects.
+                q.SQL("DELETE FROM PARAMETRO_USR WHERE ((ID_USUARIO_UNIDADE = :IDUU) AND (OP_PARAMETRO_USR = :OPPAR) "
+                      "AND (ID_PARAMETRO_USR <> :IDPU));");
+                q.bind_int("IDUU", l.iduu);
+                q.bind_texto("OPPAR", l.op);
+                q.bind_int("IDPU", l.id);
+                q.ExecSQL();
+                q.Close();
+                q.SQL("UPDATE OR INSERT INTO PARAMETRO_USR (ID_PARAMETRO_USR, ID_USUARIO_UNIDADE, OP_PARAMETRO_USR, DS_PARAMETRO_USR) "
+                      "VALUES (:IDPU, :IDUU, :OPPAR, :DSPAR) MATCHING (ID_PARAMETRO_USR);");
+                q.bind_int("IDPU", l.id);
+                q.bind_int("IDUU", l.iduu);
+                q.bind_texto("OPPAR", l.op);
+                q.bind_texto("DSPAR", l.ds);
+            } else {
+                // The password is stored only as its salted hash.
+                const QString hash = gera_hash_senha(l.ds);
+                q.SQL("UPDATE USUARIO SET DS_SENHA = :DSPASS WHERE ID_USUARIO_UNIDADE = :IDUU;");
+                q.bind_texto("DSPASS", hash);
+                q.bind_int("IDUU", l.iduu);
+                if (l.iduu == id_usuario_logado) senha_gravada = hash;
+            }
+            q.ExecSQL();
+        }
+        transacao.commit();
+    });
     // The reference for the next password change, once it is stored.
     if (senha_gravada) itens_alterados[1].ds_parametro = *senha_gravada;
     return true;

@@ -482,20 +482,24 @@ void grava_colabs(const json_refresh& s) {
 // The web is the master of user options, also of the user a row belongs
 // to. A user holds one row per option, as every reader of an option
 // expects: the option under a new id replaces the user's other rows of it,
-// in the same unit of work as the row itself.
+// in the same unit of work as the row itself. A row another station changed
+// and committed while this one waited for it is written over once more, as
+// a lone statement would be.
 void grava_params_usr(const json_refresh& s) {
     cada_linha(s, 0, [&](const json_refresh& linha) {
-        TTransacao transacao(dm);
-        executa(dm->MySQL2,
-                "UPDATE OR INSERT INTO PARAMETRO_USR (ID_PARAMETRO_USR, ID_USUARIO_UNIDADE, OP_PARAMETRO_USR, "
-                "DS_PARAMETRO_USR) VALUES (:IDPU, :IDUU, :OPPAR, :DSPAR) MATCHING (ID_PARAMETRO_USR);",
-                linha,
-                {{0, "IDPU", R::inteiro}, {1, "IDUU", R::inteiro}, {2, "OPPAR", R::texto}, {3, "DSPAR", R::texto}});
-        executa(dm->MySQL4,
-                "DELETE FROM PARAMETRO_USR WHERE ((ID_USUARIO_UNIDADE = :IDUU) AND (OP_PARAMETRO_USR = :OPPAR) AND "
-                "(ID_PARAMETRO_USR <> :IDPU));",
-                linha, {{0, "IDPU", R::inteiro}, {1, "IDUU", R::inteiro}, {2, "OPPAR", R::texto}});
-        transacao.commit();
+        dm->com_conflito_conferido([&] {
+            TTransacao transacao(dm);
+            executa(dm->MySQL2,
+                    "UPDATE OR INSERT INTO PARAMETRO_USR (ID_PARAMETRO_USR, ID_USUARIO_UNIDADE, OP_PARAMETRO_USR, "
+                    "DS_PARAMETRO_USR) VALUES (:IDPU, :IDUU, :OPPAR, :DSPAR) MATCHING (ID_PARAMETRO_USR);",
+                    linha,
+                    {{0, "IDPU", R::inteiro}, {1, "IDUU", R::inteiro}, {2, "OPPAR", R::texto}, {3, "DSPAR", R::texto}});
+            executa(dm->MySQL4,
+                    "DELETE FROM PARAMETRO_USR WHERE ((ID_USUARIO_UNIDADE = :IDUU) AND (OP_PARAMETRO_USR = :OPPAR) AND "
+                    "(ID_PARAMETRO_USR <> :IDPU));",
+                    linha, {{0, "IDPU", R::inteiro}, {1, "IDUU", R::inteiro}, {2, "OPPAR", R::texto}});
+            transacao.commit();
+        });
         ++qt_cfg_usuario;
     });
 }
@@ -539,29 +543,39 @@ void grava_params_uni(const json_refresh& s, qint64 id_unidade) {
             local = pasta_download() + "/" + nome;
             baixa_arquivo(id_unidade, nome, local);
         }
-        TConsulta& q = dm->MySQL2;
-        q.Close();
-        q.SQL(QString());
-        q.SQL("UPDATE OR INSERT INTO PARAMETRO_UNI (ID_PARAMETRO_UNI, OP_PARAMETRO_UNI, DS_PARAMETRO_UNI, "
-              "OP_HAS_FILE, FL_PARAMETRO_FILE) VALUES (:IDPU, :OPPAR, :DSPAR, :OPHF, :FILEDOWN) "
-              "MATCHING (ID_PARAMETRO_UNI);");
-        for (const campo& c : std::vector<campo>{
-                 {0, "IDPU", R::inteiro}, {1, "OPPAR", R::texto}, {2, "DSPAR", R::texto}, {3, "OPHF", R::inteiro}})
-            liga(q, linha, c);
-        if (tem_arquivo == 1) {
-            QFile f(local);
-            if (!f.open(QIODevice::ReadOnly))
-                falha(QString("arquivo %1 não pode ser aberto: %2").arg(QFileInfo(local).fileName(), f.errorString()));
-            QByteArray bytes = f.readAll();
-            // An empty file is an empty blob, not a missing one.
-            if (bytes.isNull()) bytes = QByteArray("");
-            q.bind("FILEDOWN", QVariant(bytes));
-            f.close();
-        } else {
-            q.bind("FILEDOWN", QVariant(QMetaType::fromType<QByteArray>()));
-        }
-        q.ExecSQL();
-        q.Commit();
+        // The unit holds one row per option, as every reader of it expects:
+        // the option under a new id replaces the unit's other rows of it, in
+        // the same unit of work as the row itself.
+        dm->com_conflito_conferido([&] {
+            TTransacao transacao(dm);
+            TConsulta& q = dm->MySQL2;
+            q.Close();
+            q.SQL(QString());
+            q.SQL("UPDATE OR INSERT INTO PARAMETRO_UNI (ID_PARAMETRO_UNI, OP_PARAMETRO_UNI, DS_PARAMETRO_UNI, "
+                  "OP_HAS_FILE, FL_PARAMETRO_FILE) VALUES (:IDPU, :OPPAR, :DSPAR, :OPHF, :FILEDOWN) "
+                  "MATCHING (ID_PARAMETRO_UNI);");
+            for (const campo& c : std::vector<campo>{
+                     {0, "IDPU", R::inteiro}, {1, "OPPAR", R::texto}, {2, "DSPAR", R::texto}, {3, "OPHF", R::inteiro}})
+                liga(q, linha, c);
+            if (tem_arquivo == 1) {
+                QFile f(local);
+                if (!f.open(QIODevice::ReadOnly))
+                    falha(QString("arquivo %1 não pode ser aberto: %2").arg(QFileInfo(local).fileName(), f.errorString()));
+                QByteArray bytes = f.readAll();
+                // An empty file is an empty blob, not a missing one.
+                if (bytes.isNull()) bytes = QByteArray("");
+                q.bind("FILEDOWN", QVariant(bytes));
+                f.close();
+            } else {
+                q.bind("FILEDOWN", QVariant(QMetaType::fromType<QByteArray>()));
+            }
+            q.ExecSQL();
+            q.Commit();
+            executa(dm->MySQL4,
+                    "DELETE FROM PARAMETRO_UNI WHERE ((OP_PARAMETRO_UNI = :OPPAR) AND (ID_PARAMETRO_UNI <> :IDPU));",
+                    linha, {{0, "IDPU", R::inteiro}, {1, "OPPAR", R::texto}});
+            transacao.commit();
+        });
         if (tem_arquivo == 1) QFile::remove(local);
         ++qt_cfg_unidade;
     });

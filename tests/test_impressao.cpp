@@ -240,6 +240,62 @@ TEST_F(ImpressaoComanda, FullTicketForAnEscPosPrinterInCodePage850) {
     EXPECT_TRUE(bytes.contains(QByteArray("PEDIDO N\xa7 ")));
 }
 
+// Older data may hold two rows of one unit option (the web replaced a row
+// under a new id): every header line and the logo are read from the row of
+// the highest id, and the comanda prints.
+TEST_F(ImpressaoComanda, TwoRowsOfAUnitOptionPrintTheOneOfTheHighestId) {
+    const int id = pedido_entrega();
+    configura_impressora(porta_arquivo(), 1, 2);
+    struct Caso {
+        const char* chave;
+        const char* valor;  // the second row's
+    } casos[] = {{"nmLic", "Padaria Nova Massa"}, {"cnpjLic", "98.765.432/0001-10"}, {"foneLic", "(19) 4004-4004"},
+                 {"end1Lic", "Rua Nova, 77"},      {"end2Lic", "13999-999"},          {"end3Lic", "Valinhos/SP"},
+                 {"url1Lic", "https://nova.example"}, {"logoLic_BMP", ""}};
+    QByteArray outro_logo = bmp_logo();
+    outro_logo[outro_logo.size() - 1] = static_cast<char>(~outro_logo.at(outro_logo.size() - 1));
+    for (const Caso& c : casos) {
+        for (const bool mais_nova : {true, false}) {
+            SCOPED_TRACE(std::string(c.chave) + (mais_nova ? ", second row newer" : ", second row older"));
+            const bool e_logo = QByteArray(c.chave) == "logoLic_BMP";
+            sementes::executa("DELETE FROM PARAMETRO_UNI");
+            // Ids 10 to 16 for the header, 900 for the logo; the second row
+            // above or below its key's.
+            sementes::executa("INSERT INTO PARAMETRO_UNI (ID_PARAMETRO_UNI, OP_PARAMETRO_UNI) VALUES (9, 'outro')");
+            cabecalho_completo();
+            logo(bmp_logo());
+            const int id_segunda = e_logo ? (mais_nova ? 950 : 800) : (mais_nova ? 500 : 5);
+            if (e_logo)
+                sementes::executa("INSERT INTO PARAMETRO_UNI (ID_PARAMETRO_UNI, OP_PARAMETRO_UNI, OP_HAS_FILE, "
+                                  "FL_PARAMETRO_FILE) VALUES (?, 'logoLic_BMP', 1, ?)",
+                                  {id_segunda, outro_logo});
+            else
+                sementes::executa("INSERT INTO PARAMETRO_UNI (ID_PARAMETRO_UNI, OP_PARAMETRO_UNI, DS_PARAMETRO_UNI) "
+                                  "VALUES (?, ?, ?)",
+                                  {id_segunda, QString(c.chave), QString::fromUtf8(c.valor)});
+            const auto valor_de = [&](const char* chave, const char* original) {
+                return QString::fromUtf8(mais_nova && QByteArray(c.chave) == chave ? c.valor : original);
+            };
+
+            dados_comanda d;
+            ASSERT_NO_THROW(d = le_dados_comanda(id, ENDERECO));
+            EXPECT_EQ(d.nm_lic, valor_de("nmLic", "Padaria Boa Massa"));
+            EXPECT_EQ(d.end1_lic, valor_de("end1Lic", "Av. Brasil, 1500"));
+            EXPECT_EQ(d.ds_cep_city,
+                      valor_de("end2Lic", "13000-000") + "   " + valor_de("end3Lic", "Campinas/SP"));
+            EXPECT_EQ(d.fone_lic, valor_de("foneLic", "(19) 3232-0000"));
+            EXPECT_EQ(d.logo, e_logo && mais_nova ? outro_logo : bmp_logo());
+
+            // And it prints, with the row read.
+            QFile::remove(porta_arquivo());
+            ASSERT_EQ(imprime_pela_janela(id).msg, QString());
+            EXPECT_TRUE(mensagens::registros().empty());
+            const QByteArray bytes = le_arquivo(porta_arquivo());
+            EXPECT_TRUE(bytes.contains(d.nm_lic.toLatin1())) << d.nm_lic.toStdString();
+        }
+    }
+}
+
 TEST_F(ImpressaoComanda, AnUnreadableLogoIsSkippedAndTheTicketStillPrints) {
     const int id = pedido_entrega();
     configura_impressora(porta_arquivo(), 1, 2);

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -30,6 +31,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "sales/u_fpedven.h"
 #include "sales/u_fpedvenitem.h"
 #include "shell/u_fabout.h"
 #include "shell/u_fconfig.h"
@@ -46,6 +48,8 @@
 #include "shell/u_visual.h"
 #include "support/ambiente.h"
 #include "support/rede_loopback.h"
+#include "support/janela_pedido.h"
+#include "support/sementes_vendas.h"
 #include "support/servidor_web.h"
 #include "support/teclado.h"
 
@@ -1049,6 +1053,20 @@ TEST_F(Configuracao, AnAnswerWithABadRepeatedOrUnsentIdOrAMemberOfTheWrongKindWr
          ok({usr, {{"ID_PARAMETRO", 61}, {"OP_OWNER", 1}, {"OP_PARAMETRO", "COR"}, {"DS_PARAMETRO", "verde"},
                    {"OP_HAS_FILE", 0}, {"ID_USUARIO_UNIDADE", 5}}}).dump(),
          "Campo ID_PARAMETRO inválido na resposta do servidor (id repetido: 61)", ""},
+        // One option twice under two ids: which one stood would depend on
+        // the order of the elements.
+        {"the clerk's option twice under two ids",
+         ok({{{"ID_PARAMETRO", 611}, {"OP_OWNER", 1}, {"OP_PARAMETRO", "op_ValAuto"}, {"DS_PARAMETRO", "2"},
+              {"OP_HAS_FILE", 0}, {"ID_USUARIO_UNIDADE", 5}},
+             {{"ID_PARAMETRO", 700}, {"OP_OWNER", 1}, {"OP_PARAMETRO", "op_ValAuto"}, {"DS_PARAMETRO", "1"},
+              {"OP_HAS_FILE", 0}, {"ID_USUARIO_UNIDADE", 5}}}).dump(),
+         "Campo OP_PARAMETRO inválido na resposta do servidor (opção repetida: op_ValAuto)", ""},
+        {"a unit option twice under two ids",
+         ok({usr, {{"ID_PARAMETRO", 601}, {"OP_OWNER", 0}, {"OP_PARAMETRO", "nmLic"}, {"DS_PARAMETRO", "Loja A"},
+                   {"OP_HAS_FILE", 0}},
+             {{"ID_PARAMETRO", 620}, {"OP_OWNER", 0}, {"OP_PARAMETRO", "nmLic"}, {"DS_PARAMETRO", "Loja B"},
+              {"OP_HAS_FILE", 0}}}).dump(),
+         "Campo OP_PARAMETRO inválido na resposta do servidor (opção repetida: nmLic)", ""},
         {"refusal whose reason is a number", R"([{"ID_ERRO":9,"DS_ERRO":404}])", "", "ERRO API WEB"},
     };
     // Another user of the unit, whose password the answer names in a case.
@@ -1226,6 +1244,129 @@ TEST_F(Configuracao, AnAnswerTheDatabaseRefusesPartWayStoresNothingAndAplicarSen
     EXPECT_EQ(opcoes_gravadas(), "612|5|COR|azul; 613|6|op_ValAuto|0; 614|6|TEMA|escuro; 700|5|op_ValAuto|1");
     EXPECT_TRUE(confere_senha("nova1", senha_gravada()));
 }
+
+namespace {
+
+struct CasoOpcaoGuardada {
+    const char* nome;
+    std::vector<const char*> linhas;  // the clerk's rows of the option: "id, 'value'"
+    int modo;                         // the item dialog's money-entry mode read from them
+    const char* valor;                // the data module's look-up, "x" for none
+};
+
+void PrintTo(const CasoOpcaoGuardada& c, std::ostream* os) { *os << c.nome; }
+
+class OpcaoGuardada : public Configuracao, public ::testing::WithParamInterface<CasoOpcaoGuardada> {
+protected:
+    // The configuration window opened from the main window's menu, as the
+    // clerk opens it: whether its box is ticked, and every message shown.
+    bool caixa_pelo_menu() {
+        TfMMenu menu;
+        // The clerk signed in.
+        estado_app = 2;
+        id_usuario_logado = 5;
+        bool aberta = false, marcada = false;
+        mensagens::fila_modal([&](QDialog* d) {
+            aberta = true;
+            marcada = static_cast<TfConfig*>(d)->cb_opValAutoCD->isChecked();
+            return static_cast<int>(QDialog::Rejected);
+        });
+        menu.findChild<QAction*>("mnu_tools_config")->trigger();
+        EXPECT_TRUE(aberta) << "the configuration window did not open";
+        return marcada;
+    }
+    // The item dialog opened on the order's first line, as the clerk opens
+    // it with a double click: the money-entry mode it took, -1 when it did
+    // not open.
+    int modo_no_item() {
+        TfPedVen j;
+        carrega_pedido(j);
+        j.ed_inc->setText("7890000000017");
+        j.ed_incButtonClick();
+        EXPECT_EQ(j.ar_itens.size(), 1u);
+        int modo = -1;
+        pvi_op_vl_auto = -1;
+        j.sg1->setCurrentCell(0, 0);
+        mensagens::fila_modal([&modo](QDialog* d) {
+            if (dynamic_cast<TfPedVenItem*>(d)) modo = pvi_op_vl_auto;
+            return static_cast<int>(QDialog::Rejected);
+        });
+        j.sg1DblClick();
+        return modo;
+    }
+};
+
+}  // namespace
+
+// Whatever rows of the option a station holds (two under different ids
+// from an older refresh, a value that is no whole number), the clerk can
+// open both windows, and every reader takes the same row and value: of two
+// rows, the one of the highest id; a value that is no whole number, as no
+// row at all. After the clerk applies a change, one row is left.
+TEST_P(OpcaoGuardada, NoStoredRowKeepsTheClerkOutAndEveryReaderTakesTheSameValue) {
+    const CasoOpcaoGuardada& c = GetParam();
+    sementes::venda_basica();
+    for (const char* linha : c.linhas)
+        sql(QStringLiteral("INSERT INTO PARAMETRO_USR (ID_PARAMETRO_USR, ID_USUARIO_UNIDADE, OP_PARAMETRO_USR, "
+                           "DS_PARAMETRO_USR) VALUES (%1)")
+                .arg(QString::fromUtf8(linha).replace("|", ", 5, 'op_ValAuto', ")));
+    // Another user's row of the option and the clerk's row of another
+    // option, with ids around the clerk's, are never taken.
+    sql("INSERT INTO PARAMETRO_USR (ID_PARAMETRO_USR, ID_USUARIO_UNIDADE, OP_PARAMETRO_USR, DS_PARAMETRO_USR) "
+        "VALUES (900, 6, 'op_ValAuto', '7')");
+    sql("INSERT INTO PARAMETRO_USR (ID_PARAMETRO_USR, ID_USUARIO_UNIDADE, OP_PARAMETRO_USR, DS_PARAMETRO_USR) "
+        "VALUES (901, 5, 'op_ValAutoX', '8')");
+
+    EXPECT_EQ(caixa_pelo_menu(), c.modo != 2);
+    EXPECT_EQ(modo_no_item(), c.modo);
+    EXPECT_EQ(dm->veire_parametro_usr(5, "op_ValAuto", "x").toStdString(), c.valor);
+    EXPECT_TRUE(mensagens::registros().empty())
+        << (mensagens::registros().empty() ? "" : mensagens::registros()[0].texto.toStdString());
+
+    // The clerk flips the box and applies; the web keeps the option under
+    // the clerk's first row. One row is left, and every reader reads it.
+    if (c.linhas.empty()) return;
+    abre();
+    const bool antes = w->cb_opValAutoCD->isChecked();
+    teclado::ativa(w.get());
+    w->seleciona_no(1);
+    w->cb_opValAutoCD->setFocus();
+    teclado::tecla(w->cb_opValAutoCD, Qt::Key_Space);
+    ASSERT_NE(w->cb_opValAutoCD->isChecked(), antes);
+    const int id_primeira = QString::fromUtf8(c.linhas[0]).section('|', 0, 0).trimmed().toInt();
+    const char* novo = antes ? "2" : "1";
+    web->responde_json("cadParam.php", ok(nlohmann::ordered_json::array(
+                                           {{{"ID_PARAMETRO", id_primeira}, {"OP_OWNER", 1},
+                                             {"OP_PARAMETRO", "op_ValAuto"}, {"DS_PARAMETRO", novo},
+                                             {"OP_HAS_FILE", 0}, {"ID_USUARIO_UNIDADE", 5}}})));
+    QTest::mouseClick(w->btn_Aplicar, Qt::LeftButton);
+    EXPECT_EQ(w->lbl_msg->text(), QString::fromUtf8("ALTERAÇÕES EFETIVADAS COM SUCESSO"));
+    w.reset();
+    EXPECT_EQ(opcoes_gravadas(), QStringLiteral("%1|5|op_ValAuto|%2; 900|6|op_ValAuto|7; 901|5|op_ValAutoX|8")
+                                     .arg(id_primeira)
+                                     .arg(QLatin1String(novo))
+                                     .toStdString());
+    EXPECT_EQ(caixa_pelo_menu(), !antes);
+    EXPECT_EQ(modo_no_item(), antes ? 2 : 1);
+    EXPECT_EQ(dm->veire_parametro_usr(5, "op_ValAuto", "x").toStdString(), novo);
+    EXPECT_TRUE(mensagens::registros().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configuracao, OpcaoGuardada,
+    ::testing::Values(
+        CasoOpcaoGuardada{"NoRow", {}, 2, "x"},
+        CasoOpcaoGuardada{"TwoRowsTheNewerSaysCents", {"611| '2'", "700| '1'"}, 1, "1"},
+        CasoOpcaoGuardada{"TwoRowsTheNewerSaysComma", {"700| '2'", "611| '1'"}, 2, "2"},
+        CasoOpcaoGuardada{"TwoRowsTheNewerIsEmpty", {"611| '1'", "700| ''"}, 2, ""},
+        CasoOpcaoGuardada{"EmptyText", {"611| ''"}, 2, ""},
+        CasoOpcaoGuardada{"NullValue", {"611| NULL"}, 2, "x"},
+        CasoOpcaoGuardada{"AWord", {"611| 'sim'"}, 2, "sim"},
+        CasoOpcaoGuardada{"ADecimal", {"611| '1.0'"}, 2, "1.0"},
+        CasoOpcaoGuardada{"ANumberTooLarge", {"611| '99999999999'"}, 2, "99999999999"},
+        CasoOpcaoGuardada{"AnotherWholeNumber", {"611| '0'"}, 0, "0"},
+        CasoOpcaoGuardada{"CentsWithBlanks", {"611| ' 1 '"}, 1, " 1 "}),
+    [](const ::testing::TestParamInfo<CasoOpcaoGuardada>& i) { return std::string(i.param.nome); });
 
 TEST_F(Configuracao, HelpEscAndCloseApplyNothing) {
     abre();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "sales/u_fpedvenitem.h"
+#include "sales/u_imprime_comanda.h"
 #include "shell/u_fconfig.h"
 #include "shell/u_ini.h"
 #include "shell/u_senha.h"
@@ -718,6 +719,44 @@ TEST_F(RefreshaDiaTeste, AUserKeepsOneRowPerOptionAndEveryReaderOfItWorks) {
         EXPECT_NO_THROW(TfPedVenItem item(nullptr));
         EXPECT_EQ(pvi_op_vl_auto, 1);
         id_usuario_logado = 0;
+    }
+}
+
+// The unit too holds one row per option: an option under a new id replaces
+// the unit's other rows of it, and the comanda's header reads the new row.
+TEST_F(RefreshaDiaTeste, AUnitKeepsOneRowPerOptionAndTheComandaReadsTheNewRow) {
+    struct Caso {
+        const char* nome;
+        J linhas;
+        const char* depois;
+        const char* nome_impresso;
+    } casos[] = {
+        {"the name under a new id", J::array({J::array({620, "nmLic", "Loja Nova", 0})}),
+         "602|foneLic|(11) 4000-0602; 620|nmLic|Loja Nova", "Loja Nova"},
+        {"the name under its own id", J::array({J::array({600, "nmLic", "Loja Nova", 0})}),
+         "600|nmLic|Loja Nova; 602|foneLic|(11) 4000-0602", "Loja Nova"},
+        {"the name twice under new ids",
+         J::array({J::array({620, "nmLic", "Loja A", 0}), J::array({621, "nmLic", "Loja B", 0})}),
+         "602|foneLic|(11) 4000-0602; 621|nmLic|Loja B", "Loja B"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        sql("DELETE FROM PARAMETRO_UNI");
+        // An older station's two rows of the name.
+        for (const char* linha : {"600, 'nmLic', 'Loja Velha'", "601, 'nmLic', 'Loja Velha Duplicada'",
+                                  "602, 'foneLic', '(11) 4000-0602'"})
+            sql(QStringLiteral("INSERT INTO PARAMETRO_UNI (ID_PARAMETRO_UNI, OP_PARAMETRO_UNI, DS_PARAMETRO_UNI) "
+                               "VALUES (%1)").arg(QLatin1String(linha)));
+        EXPECT_EQ(le_dados_comanda(0, QString()).nm_lic.toStdString(), "Loja Velha Duplicada");
+        EXPECT_TRUE(roda_secoes({{"PARAMS_UNI", c.linhas}})) << ds_logproc.toStdString();
+        const std::string depois = linhas("SELECT ID_PARAMETRO_UNI, OP_PARAMETRO_UNI, DS_PARAMETRO_UNI "
+                                          "FROM PARAMETRO_UNI ORDER BY ID_PARAMETRO_UNI")
+                                       .join("; ")
+                                       .toStdString();
+        EXPECT_EQ(depois, c.depois);
+        const dados_comanda d = le_dados_comanda(0, QString());
+        EXPECT_EQ(d.nm_lic.toStdString(), c.nome_impresso);
+        EXPECT_EQ(d.fone_lic.toStdString(), "(11) 4000-0602");
     }
 }
 

@@ -2,6 +2,7 @@
 // server on loopback, as the settings file's HostDB names it, by stations
 // that sign in, sell, finish, print and synchronise.
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QColor>
 #include <QCoreApplication>
@@ -44,9 +45,12 @@
 
 #include "sales/u_addpagamento.h"
 #include "sales/u_comanda.h"
+#include "sales/u_fcadcli.h"
 #include "sales/u_fpedven.h"
 #include "sales/u_fselclifor.h"
 #include "sales/u_imprime_comanda.h"
+#include "sales/u_novoclifor.h"
+#include "shell/u_fconfig.h"
 #include "shell/u_fmmenu.h"
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
@@ -1700,6 +1704,254 @@ TEST_F(VariasEstacoes, ALoneWriteMeetingARowAnotherStationHoldsWaitsOnceAndSaysI
     EXPECT_EQ(conta("PEDVEN", QString("ID_PEDVEN_L = %1 AND ID_PEDVEN_WPK IS NULL AND DS_OBSERVACOES IS NULL").arg(id)),
               1);
 }
+
+namespace {
+
+// The writers that store several statements as one unit of work besides the
+// order's own: the day refresh's user and unit options, the configuration
+// window's answer, and the customer registration's store.
+enum class Escritor { refresh_usuario, refresh_unidade, aplicar_usuario, aplicar_unidade, cadastro_cliente };
+
+struct CasoUnidadeDeTrabalho {
+    const char* nome;
+    Escritor escritor;
+    // The id the web gives the option: the held row's own, or a new one
+    // that replaces it (the held row is then deleted).
+    int id_web;
+    // Whether the other station commits its change while the writer waits
+    // (the writer then stores), or holds the row throughout (the writer
+    // fails after one wait and stores nothing).
+    bool outra_confirma;
+};
+
+void PrintTo(const CasoUnidadeDeTrabalho& c, std::ostream* os) { *os << c.nome; }
+
+class UnidadeDeTrabalho : public VariasEstacoes, public ::testing::WithParamInterface<CasoUnidadeDeTrabalho> {};
+
+constexpr const char* PLANO_DE_UM_DIA =
+    R"([{"ID_ERRO":0,"QT_DIAS_REFRESHAR":1,"DT_PER_MIN":"2026-03-08 01:00:00","DT_PER_MAX":"2026-03-08 20:00:00",)"
+    R"("DIAS_REFRESHAR":[["2026-03-08",1]]}])";
+
+}  // namespace
+
+TEST_P(UnidadeDeTrabalho, ARowAnotherStationCommitsDuringTheWaitIsWrittenOverAndOneStillHeldStoresNothing) {
+    const CasoUnidadeDeTrabalho& c = GetParam();
+    ServidorWeb web;
+    estacao_local("Caixa1", 3);
+    semeia();
+    for (const char* linha : {"611, 10, 'op_ValAuto', '2'", "612, 10, 'COR', 'azul'"})
+        sementes::executa(QStringLiteral("INSERT INTO PARAMETRO_USR (ID_PARAMETRO_USR, ID_USUARIO_UNIDADE, "
+                                         "OP_PARAMETRO_USR, DS_PARAMETRO_USR) VALUES (%1)").arg(QLatin1String(linha)));
+    for (const char* linha : {"601, 'nmLic', 'Loja Velha'", "602, 'foneLic', '(11) 4000-0602'"})
+        sementes::executa(QStringLiteral("INSERT INTO PARAMETRO_UNI (ID_PARAMETRO_UNI, OP_PARAMETRO_UNI, "
+                                         "DS_PARAMETRO_UNI) VALUES (%1)").arg(QLatin1String(linha)));
+    digita_credenciais();
+    tecla(janela->ed_DS_SENHA, Qt::Key_Return);
+    ASSERT_EQ(estado_app, 2) << janela->lbl_msg->text().toStdString();
+
+    // What the writer is sent, the row the other station holds and what a
+    // store leaves.
+    const bool do_usuario = c.escritor == Escritor::refresh_usuario || c.escritor == Escritor::aplicar_usuario;
+    const bool da_unidade = c.escritor == Escritor::refresh_unidade || c.escritor == Escritor::aplicar_unidade;
+    const char* script = "refreshaDia_W2L.php";
+    int id_presa = 0;
+    QString segura;
+    if (do_usuario) {
+        id_presa = 611;
+        segura = "UPDATE PARAMETRO_USR SET DS_PARAMETRO_USR = '0' WHERE ID_PARAMETRO_USR = :ID";
+    } else if (da_unidade) {
+        id_presa = 601;
+        segura = "UPDATE PARAMETRO_UNI SET DS_PARAMETRO_UNI = 'Loja da Outra' WHERE ID_PARAMETRO_UNI = :ID";
+    } else {
+        id_presa = 1;
+        segura = "UPDATE CLIFOR SET NM_CLIFOR_PREF = 'Mariazinha' WHERE ID_CLIFOR = :ID";
+    }
+    const ojson opcao_usuario = {{"ID_PARAMETRO", c.id_web}, {"OP_OWNER", 1},      {"OP_PARAMETRO", "op_ValAuto"},
+                                 {"DS_PARAMETRO", "1"},      {"OP_HAS_FILE", 0},   {"ID_USUARIO_UNIDADE", 10}};
+    ojson resposta;
+    switch (c.escritor) {
+    case Escritor::refresh_usuario:
+        resposta = ojson::array({{{"ID_ERRO", 0},
+                                  {"PARAMS_USR", ojson::array({ojson::array({c.id_web, 10, "op_ValAuto", "1"})})}}});
+        break;
+    case Escritor::refresh_unidade:
+        resposta = ojson::array(
+            {{{"ID_ERRO", 0}, {"PARAMS_UNI", ojson::array({ojson::array({c.id_web, "nmLic", "Loja Nova", 0})})}}});
+        break;
+    case Escritor::aplicar_usuario:
+        script = "cadParam.php";
+        resposta = ojson::array({{{"ID_ERRO", 0}, {"DS_ERRO", ""}, {"PARAMETROS", ojson::array({opcao_usuario})}}});
+        break;
+    case Escritor::aplicar_unidade: {
+        script = "cadParam.php";
+        const ojson nome = {{"ID_PARAMETRO", c.id_web}, {"OP_OWNER", 0},    {"OP_PARAMETRO", "nmLic"},
+                            {"DS_PARAMETRO", "Loja Nova"}, {"OP_HAS_FILE", 0}, {"ID_USUARIO_UNIDADE", 0}};
+        // The clerk's option under its own row, and the unit's name.
+        ojson propria = opcao_usuario;
+        propria["ID_PARAMETRO"] = 611;
+        resposta =
+            ojson::array({{{"ID_ERRO", 0}, {"DS_ERRO", ""}, {"PARAMETROS", ojson::array({propria, nome})}}});
+        break;
+    }
+    case Escritor::cadastro_cliente:
+        script = "cadCliFor.php";
+        resposta = ojson::array({{{"ID_ERRO", 0},
+                                  {"DS_ERRO", ""},
+                                  {"ID_CLIFOR", 1},
+                                  {"DT_ADD", "2026-12-12 10:20:30"},
+                                  {"DT_UPDATE", "2026-12-12 10:20:31"}}});
+        break;
+    }
+    web.responde(PLANO, 200, PLANO_DE_UM_DIA);
+    std::atomic<bool> respondido{false};
+    web.trata(script, [&respondido, resposta](const PedidoWeb&) {
+        respondido = true;
+        return RespostaScript{200, resposta.dump()};
+    });
+
+    // Another station holds the row when the answer comes; it commits a
+    // moment later, while this station's unit of work waits for the row, or
+    // holds it until this station is done.
+    std::atomic<bool> pronta{false}, terminou{false};
+    std::thread outra([&] {
+        OutraEstacaoSegura o(banco_, id_presa, segura);
+        pronta = true;
+        if (!espera([&] { return respondido.load(); })) return;
+        if (c.outra_confirma) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            o.confirma();
+        } else {
+            espera([&] { return terminou.load(); });
+        }
+    });
+    ASSERT_TRUE(espera([&] { return pronta.load(); }));
+
+    std::unique_ptr<TfConfig> config;
+    std::unique_ptr<TfCadCli> cadastro;
+    mensagens::limpa_registros();
+    QElapsedTimer t;
+    t.start();
+    switch (c.escritor) {
+    case Escritor::refresh_usuario:
+    case Escritor::refresh_unidade:
+        janela->mnu_log_refresharClick();
+        break;
+    case Escritor::aplicar_usuario:
+    case Escritor::aplicar_unidade:
+        // The clerk ticks the option on the user page and applies.
+        config = std::make_unique<TfConfig>(nullptr);
+        config->carrega_dados();
+        cfg_carregado = true;
+        teclado::ativa(config.get());
+        config->seleciona_no(1);
+        config->cb_opValAutoCD->setFocus();
+        tecla(config->cb_opValAutoCD, Qt::Key_Space);
+        ASSERT_TRUE(config->btn_Aplicar->isEnabled());
+        QTest::mouseClick(config->btn_Aplicar, Qt::LeftButton);
+        break;
+    case Escritor::cadastro_cliente: {
+        // The clerk corrects the shop's customer's name and records it.
+        ojson d = ojson::parse(json_clifor_novo(1).toStdString());
+        d["ID_CLIFOR"] = 1;
+        d["NM_CLIFOR"] = "Maria da Silva";
+        d["OP_CLI"] = 1;
+        d["OP_SEXO"] = 1;
+        json_clifor = QString::fromStdString(d.dump());
+        cc_gravou = false;
+        cc_id_clifor = 0;
+        cadastro = std::make_unique<TfCadCli>();
+        cadastro->load_info();
+        cadastro->show();
+        teclado::ativa(cadastro.get());
+        cadastro->ed_NM_CLIFOR->setFocus();
+        cadastro->ed_NM_CLIFOR->selectAll();
+        digita(cadastro->ed_NM_CLIFOR, "Maria Souza");
+        ASSERT_EQ(cadastro->ed_NM_CLIFOR->text(), "Maria Souza");
+        QTest::mouseClick(cadastro->btn_Confirma, Qt::LeftButton);
+        break;
+    }
+    }
+    const qint64 ms = t.elapsed();
+    terminou = true;
+    outra.join();
+    ASSERT_TRUE(respondido.load());
+
+    // What the writer told the clerk.
+    const QString em_uso = QString::fromUtf8(MSG_REGISTRO_EM_USO);
+    switch (c.escritor) {
+    case Escritor::refresh_usuario:
+    case Escritor::refresh_unidade:
+        if (c.outra_confirma) {
+            EXPECT_FALSE(erro_sync) << ds_logproc.toStdString();
+        } else {
+            EXPECT_TRUE(erro_sync);
+            EXPECT_TRUE(ds_logproc.contains(QString(": linha id %1: ").arg(c.id_web) + em_uso)) << ds_logproc.toStdString();
+        }
+        break;
+    case Escritor::aplicar_usuario:
+    case Escritor::aplicar_unidade:
+        if (c.outra_confirma) {
+            EXPECT_TRUE(mensagens::registros().empty());
+            EXPECT_EQ(config->lbl_msg->text(), QString::fromUtf8("ALTERAÇÕES EFETIVADAS COM SUCESSO"));
+            EXPECT_TRUE(cfg_aplicou);
+        } else {
+            ASSERT_EQ(mensagens::registros().size(), 1u);
+            EXPECT_TRUE(mensagens::registros()[0].texto.contains(em_uso)) << mensagens::registros()[0].texto.toStdString();
+            EXPECT_FALSE(cfg_aplicou);
+            EXPECT_TRUE(config->btn_Aplicar->isEnabled());
+        }
+        break;
+    case Escritor::cadastro_cliente:
+        EXPECT_EQ(cc_gravou, c.outra_confirma);
+        if (!c.outra_confirma) {
+            ASSERT_EQ(mensagens::registros().size(), 1u);
+            EXPECT_TRUE(mensagens::registros()[0].texto.contains(em_uso)) << mensagens::registros()[0].texto.toStdString();
+        }
+        break;
+    }
+
+    // What the database holds: the writer's rows over the other station's
+    // committed change, or, with the row still held, nothing of the unit.
+    if (do_usuario) {
+        const QString depois = valor("SELECT LIST(ID_PARAMETRO_USR || '|' || OP_PARAMETRO_USR || '|' || DS_PARAMETRO_USR, '; ') "
+                                     "FROM (SELECT * FROM PARAMETRO_USR ORDER BY ID_PARAMETRO_USR)").toString();
+        EXPECT_EQ(depois, c.outra_confirma ? (c.id_web == 611 ? "611|op_ValAuto|1; 612|COR|azul"
+                                                              : QString("612|COR|azul; %1|op_ValAuto|1").arg(c.id_web))
+                                           : QStringLiteral("611|op_ValAuto|2; 612|COR|azul"));
+    } else if (da_unidade) {
+        const QString depois = valor("SELECT LIST(ID_PARAMETRO_UNI || '|' || OP_PARAMETRO_UNI || '|' || DS_PARAMETRO_UNI, '; ') "
+                                     "FROM (SELECT * FROM PARAMETRO_UNI ORDER BY ID_PARAMETRO_UNI)").toString();
+        EXPECT_EQ(depois, c.outra_confirma ? (c.id_web == 601 ? "601|nmLic|Loja Nova; 602|foneLic|(11) 4000-0602"
+                                                              : QString("602|foneLic|(11) 4000-0602; %1|nmLic|Loja Nova").arg(c.id_web))
+                                           : QStringLiteral("601|nmLic|Loja Velha; 602|foneLic|(11) 4000-0602"));
+    } else {
+        EXPECT_EQ(valor("SELECT NM_CLIFOR || '|' || COALESCE(NM_CLIFOR_PREF, '-') FROM CLIFOR WHERE ID_CLIFOR = 1").toString(),
+                  c.outra_confirma ? "Maria Souza|-" : "Maria da Silva|-");
+    }
+    // A held row costs one lock wait, not one per try.
+    if (!c.outra_confirma) {
+        EXPECT_GE(ms, MS_MIN_UMA_ESPERA);
+        EXPECT_LT(ms, MS_MAX_UMA_ESPERA);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VariasEstacoes, UnidadeDeTrabalho,
+    ::testing::Values(
+        CasoUnidadeDeTrabalho{"RefreshUserOptionSameRowCommitted", Escritor::refresh_usuario, 611, true},
+        CasoUnidadeDeTrabalho{"RefreshUserOptionReplacedRowCommitted", Escritor::refresh_usuario, 700, true},
+        CasoUnidadeDeTrabalho{"RefreshUserOptionReplacedRowHeld", Escritor::refresh_usuario, 700, false},
+        CasoUnidadeDeTrabalho{"RefreshUnitOptionSameRowCommitted", Escritor::refresh_unidade, 601, true},
+        CasoUnidadeDeTrabalho{"RefreshUnitOptionReplacedRowCommitted", Escritor::refresh_unidade, 620, true},
+        CasoUnidadeDeTrabalho{"RefreshUnitOptionReplacedRowHeld", Escritor::refresh_unidade, 620, false},
+        CasoUnidadeDeTrabalho{"ApplyUserOptionSameRowCommitted", Escritor::aplicar_usuario, 611, true},
+        CasoUnidadeDeTrabalho{"ApplyUserOptionReplacedRowCommitted", Escritor::aplicar_usuario, 700, true},
+        CasoUnidadeDeTrabalho{"ApplyUserOptionReplacedRowHeld", Escritor::aplicar_usuario, 700, false},
+        CasoUnidadeDeTrabalho{"ApplyUnitOptionReplacedRowCommitted", Escritor::aplicar_unidade, 620, true},
+        CasoUnidadeDeTrabalho{"ApplyUnitOptionReplacedRowHeld", Escritor::aplicar_unidade, 620, false},
+        CasoUnidadeDeTrabalho{"CustomerStoreCommitted", Escritor::cadastro_cliente, 1, true},
+        CasoUnidadeDeTrabalho{"CustomerStoreHeld", Escritor::cadastro_cliente, 1, false}),
+    [](const ::testing::TestParamInfo<CasoUnidadeDeTrabalho>& i) { return std::string(i.param.nome); });
 
 // Two stations finishing the same order at once, round after round: the one
 // that loses is told the order was changed at another station, also when it
