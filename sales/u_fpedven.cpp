@@ -1038,6 +1038,14 @@ struct produto_achado {
     int64_t vl_venda = 0;
 };
 
+// The product's price in the customer's table. The station may hold several
+// rows of one table for a product (the web service replaced a row and a
+// removal never reaches the station): the one with the highest id, the last
+// the web service added, is the price, for every reader alike.
+const char* const SQL_PRECO_DA_TABELA =
+    "COALESCE((SELECT FIRST 1 PT.VL_VENDA FROM PRODSERV_TABPRECO PT WHERE ((PT.ID_PRODSERV = PS.ID_PRODSERV) AND "
+    "(PT.ID_TABPRECO = :IDTP)) ORDER BY PT.ID_PRODSERV_TABPRECO DESC),0) AS VL_VENDA";
+
 produto_achado le_produto(TConsulta& q) {
     return {q.campo_int("ID_PRODSERV"), q.campo_texto("NM_PRODSERV_S"), q.campo_centavos("VL_VENDA")};
 }
@@ -1054,10 +1062,9 @@ void TfPedVen::ed_incButtonClick() {
     dm->conectaire();
 
     std::optional<produto_achado> produto;
-    dm->MySQL1.SQL(
-        "SELECT PS.ID_PRODSERV, PS.NM_PRODSERV_S, COALESCE((SELECT PT.VL_VENDA FROM PRODSERV_TABPRECO PT WHERE "
-        "((PT.ID_PRODSERV = PS.ID_PRODSERV) AND (PT.ID_TABPRECO = :IDTP))),0) AS VL_VENDA FROM PRODSERV PS WHERE "
-        "((PS.CD_CODIGOBARRAS = CAST(:CODBAR AS VARCHAR(1000))) AND (PS.OP_STATUS = 1));");
+    dm->MySQL1.SQL(QStringLiteral("SELECT PS.ID_PRODSERV, PS.NM_PRODSERV_S, ") + SQL_PRECO_DA_TABELA +
+                   " FROM PRODSERV PS WHERE ((PS.CD_CODIGOBARRAS = CAST(:CODBAR AS VARCHAR(1000))) AND "
+                   "(PS.OP_STATUS = 1));");
     dm->MySQL1.bind_texto("CODBAR", texto);
     dm->MySQL1.bind_int("IDTP", pv_id_tabpreco);
     dm->MySQL1.Open();
@@ -1073,11 +1080,9 @@ void TfPedVen::ed_incButtonClick() {
             condicoes << QStringLiteral("(PS.NM_PRODSERV_S || COALESCE(PS.NM_PRODSERV_L, '') || "
                                         "COALESCE(PS.DS_REFERENCIA, '') CONTAINING CAST(:W%1 AS VARCHAR(1000)))")
                              .arg(i);
-        dm->MySQL1.SQL(
-            "SELECT PS.ID_PRODSERV, PS.NM_PRODSERV_S, COALESCE((SELECT PT.VL_VENDA FROM PRODSERV_TABPRECO PT WHERE "
-            "((PT.ID_PRODSERV = PS.ID_PRODSERV) AND (PT.ID_TABPRECO = :IDTP))),0) AS VL_VENDA, PS.TP_CADASTRO "
-            "FROM PRODSERV PS WHERE (" +
-            condicoes.join(" AND ") + " AND (PS.OP_STATUS = 1)) ORDER BY 2 ASC;");
+        dm->MySQL1.SQL(QStringLiteral("SELECT PS.ID_PRODSERV, PS.NM_PRODSERV_S, ") + SQL_PRECO_DA_TABELA +
+                       ", PS.TP_CADASTRO FROM PRODSERV PS WHERE (" + condicoes.join(" AND ") +
+                       " AND (PS.OP_STATUS = 1)) ORDER BY 2 ASC;");
         for (int i = 0; i < palavras.size(); ++i) dm->MySQL1.bind_texto(QStringLiteral("W%1").arg(i), palavras[i]);
         dm->MySQL1.bind_int("IDTP", pv_id_tabpreco);
         dm->MySQL1.Open();

@@ -200,6 +200,74 @@ TEST_F(ItensPedido, SeveralMatchesOpenTheChooser) {
     EXPECT_EQ(j.linha_atual(), 2);
 }
 
+// The web service may list several price rows of one table for a product
+// (it replaced one and the station never hears of a removal). Every reader
+// takes the row with the highest id, the last the web service added: the
+// bar code, a name search with one match, and the chooser's list and the
+// item it adds.
+struct CasoPrecoRepetido {
+    const char* nome;
+    const char* texto;
+    int id_clifor;           // 1: class 1, table 1; 2: class 2, table 2
+    const char* lista;       // the chooser's rows, "; " between them; empty: no chooser
+    int64_t preco;
+};
+
+void PrintTo(const CasoPrecoRepetido& c, std::ostream* os) { *os << c.nome; }
+
+class PrecoRepetido : public ItensPedido, public ::testing::WithParamInterface<CasoPrecoRepetido> {};
+
+TEST_P(PrecoRepetido, EveryReaderTakesTheLatestRowOfTheTable) {
+    const CasoPrecoRepetido& c = GetParam();
+    sementes::clifor({.id = 2, .nome = "Atacadista", .id_classe = 2});
+    sementes::prodserv({.id = 101, .nome_s = "Leite 500 ml", .codigo_barras = "7891000001013"});
+    sementes::prodserv({.id = 102, .nome_s = "Iogurte 500 g"});
+    // Table 1: the highest id holds neither the lowest nor the highest
+    // price, nor the first row; the highest id of all is table 2's.
+    for (const char* linha : {"2009, 101, 1, 3.70", "2011, 101, 1, 3.10", "2012, 101, 2, 2.80",
+                              "2013, 101, 1, 3.40", "2015, 101, 2, 2.90", "2014, 102, 1, 6.60"})
+        sementes::executa(QStringLiteral("INSERT INTO PRODSERV_TABPRECO (ID_PRODSERV_TABPRECO, ID_PRODSERV, "
+                                         "ID_TABPRECO, VL_VENDA) VALUES (%1)").arg(QLatin1String(linha)));
+    TfPedVen j;
+    carrega_pedido(j, {.id_clifor = c.id_clifor});
+    QStringList lista;
+    const bool escolhe = *c.lista != '\0';
+    if (escolhe) {
+        mensagens::fila_modal([&](QDialog* d) {
+            auto* s = static_cast<TfProdServSel*>(d);
+            s->tmr_loadinfoTimer();
+            for (int i = 0; i < s->lv1->topLevelItemCount(); ++i)
+                lista << s->lv1->topLevelItem(i)->text(0) + " | " + s->lv1->topLevelItem(i)->text(1);
+            // "Leite 500 ml" is the second row (ordered by name).
+            s->lv1->clearSelection();
+            s->lv1->topLevelItem(1)->setSelected(true);
+            tecla(s->lv1, Qt::Key_Return);
+            return s->result();
+        });
+    }
+    j.ed_inc->setText(QString::fromUtf8(c.texto));
+    tecla(j.ed_inc, Qt::Key_Return);
+    for (const auto& m : mensagens::registros()) ADD_FAILURE() << "message: " << m.texto.toStdString();
+    EXPECT_EQ(lista.join("; ").toStdString(), c.lista);
+    ASSERT_EQ(j.ar_itens.size(), 1u);
+    EXPECT_EQ(j.ar_itens[0].id_prodserv, 101);
+    EXPECT_EQ(j.ar_itens[0].vl_unitario, c.preco);
+    EXPECT_EQ(j.ar_itens[0].vl_total_final, c.preco);
+    EXPECT_EQ(j.ed_inc->text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Leitores, PrecoRepetido,
+    ::testing::Values(
+        CasoPrecoRepetido{"CodigoDeBarrasTabela1", "7891000001013", 1, "", 340},
+        CasoPrecoRepetido{"CodigoDeBarrasTabela2", "7891000001013", 2, "", 290},
+        CasoPrecoRepetido{"NomeComUmAchado", "leite", 1, "", 340},
+        CasoPrecoRepetido{"NomeComVariosAchadosTabela1", "500", 1,
+                          "Iogurte 500 g | R$ 6,60; Leite 500 ml | R$ 3,40; Queijo minas | R$ 10,00", 340},
+        CasoPrecoRepetido{"NomeComVariosAchadosTabela2", "500", 2,
+                          "Iogurte 500 g | R$ 0,00; Leite 500 ml | R$ 2,90; Queijo minas | R$ 0,00", 290}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
 TEST_F(ItensPedido, ReadOnlyOrdersTakeNoNewItems) {
     const int id = sementes::pedven({.dthr = EMISSAO, .op_status_atend = 3});
     TfPedVen j;
