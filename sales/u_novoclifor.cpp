@@ -15,9 +15,13 @@ int nc_id_clifor_class_tp = 0;
 int id_clifor_class_tp_padrao() {
     FechaConexaoAoSair fecha{dm->MySQL2};
     dm->conectaire();
+    // The refresh never hears of a removed class, so the station may hold
+    // several marked default, or one the web service deactivated: of the
+    // active ones the highest id, the last the web service added, is the
+    // default.
     dm->MySQL2.SQL(
-        "SELECT COALESCE((SELECT CFTP.ID_CLIFOR_CLASS_TP FROM CLIFOR_CLASS_TP CFTP WHERE CFTP.OP_DEFAULT = 1),0) "
-        "AS ID_CLIFOR_CLASS_TP FROM RDB$DATABASE;");
+        "SELECT COALESCE((SELECT MAX(CFTP.ID_CLIFOR_CLASS_TP) FROM CLIFOR_CLASS_TP CFTP WHERE ((CFTP.OP_DEFAULT = 1) "
+        "AND (CFTP.OP_STATUS = 1))),0) AS ID_CLIFOR_CLASS_TP FROM RDB$DATABASE;");
     dm->MySQL2.Open();
     return dm->MySQL2.eof() ? 0 : dm->MySQL2.campo_int("ID_CLIFOR_CLASS_TP");
 }

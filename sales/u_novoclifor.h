@@ -11,8 +11,9 @@ class QWidget;
 extern int nc_id_clifor;
 extern int nc_id_clifor_class_tp;
 
-// ID_CLIFOR_CLASS_TP of the class marked as default (OP_DEFAULT 1), 0 when
-// none is. Opens and closes the connection; a database error propagates.
+// ID_CLIFOR_CLASS_TP of the active class (OP_STATUS 1) marked as default
+// (OP_DEFAULT 1), the highest id when several are, 0 when none is. Opens and
+// closes the connection; a database error propagates.
 int id_clifor_class_tp_padrao();
 
 // The customer document (json_clifor) of an empty new customer of the given

@@ -23,10 +23,13 @@
 
 #include "platform/u_dispositivo.h"
 #include "sales/u_fcadcli.h"
+#include "sales/u_fselclifor.h"
 #include "sales/u_novoclifor.h"
+#include "shell/u_fmmenu.h"
 #include "shell/u_icones.h"
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
+#include "shell/u_senha.h"
 #include "support/ambiente.h"
 #include "support/cabe_texto.h"
 #include "support/base_teste.h"
@@ -759,6 +762,95 @@ TEST_F(CadCli, TheSearchOffersRegistrationAndCancelStoresNothing) {
     EXPECT_EQ(nc_id_clifor, 55);
     EXPECT_EQ(web->conta("cadCliFor.php"), 0u);
 }
+
+// The day refresh never hears that a class was removed: the station may
+// hold two classes marked default, or a default class the web deactivated.
+// A new customer starts in the active default class with the highest id
+// (the last the web service added); an inactive class is never the default.
+struct CasoClassePadrao {
+    const char* nome;
+    std::vector<const char*> classes;  // "id, table, name, status, default"
+    int id_classe;                     // the class the new customer's document names
+    const char* mostrada;              // the class list's choice; "" when none
+};
+
+void PrintTo(const CasoClassePadrao& c, std::ostream* os) { *os << c.nome; }
+
+class ClassePadrao : public CadCli, public ::testing::WithParamInterface<CasoClassePadrao> {};
+
+TEST_P(ClassePadrao, CadastrarNovoOpensInTheActiveDefaultClass) {
+    const CasoClassePadrao& c = GetParam();
+    sementes::executa("DELETE FROM CLIFOR_CLASS_TP");
+    for (const char* linha : c.classes)
+        sementes::executa(QStringLiteral("INSERT INTO CLIFOR_CLASS_TP (ID_CLIFOR_CLASS_TP, ID_TABPRECO, "
+                                         "NM_CLIFOR_CLASS_TP, OP_STATUS, OP_DEFAULT) VALUES (%1)")
+                              .arg(QLatin1String(linha)));
+    sementes::executa("INSERT INTO USUARIO (ID_USUARIO_UNIDADE, DS_EMAIL, NM_USUARIO, DS_SENHA, OP_STATUS) "
+                      "VALUES (5, 'rita@loja.com', 'Rita', ?, 1)",
+                      {gera_hash_senha("certa")});
+
+    TfMMenu menu;
+    teclado::ativa(&menu);
+    menu.ed_DS_EMAIL->setFocus();
+    teclado::digita(menu.ed_DS_EMAIL, "rita@loja.com");
+    menu.ed_DS_SENHA->setFocus();
+    teclado::digita(menu.ed_DS_SENHA, "certa");
+    teclado::tecla(menu.ed_DS_SENHA, Qt::Key_Return);
+    ASSERT_EQ(estado_app, 2);
+
+    // F6, a search, then Alt+N: "Cadastrar novo".
+    QStringList janelas;
+    mensagens::fila_modal([&](QDialog* d) {
+        janelas << d->metaObject()->className();
+        auto* busca = qobject_cast<TfSelCliFor*>(d);
+        if (!busca) return 0;
+        teclado::ativa(busca);
+        busca->ed_pesq->setFocus();
+        teclado::digita(busca->ed_pesq, "zzzz");
+        teclado::tecla(busca->ed_pesq, Qt::Key_Return);
+        teclado::tecla(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
+        return busca->result();
+    });
+    int id_documento = -1;
+    QString mostrada = "-";
+    mensagens::fila_modal([&](QDialog* d) {
+        janelas << d->metaObject()->className();
+        auto* j = qobject_cast<TfCadCli*>(d);
+        if (!j) return 0;
+        id_documento = ojson::parse(json_clifor.toStdString())["ID_CLIFOR_CLASS_TP"].get<int>();
+        mostrada = j->cb_ID_CLIFOR_CLASS_TP->currentText();
+        teclado::ativa(j);
+        teclado::tecla(j, Qt::Key_Escape);
+        return j->result();
+    });
+    teclado::tecla(QApplication::focusWidget() ? QApplication::focusWidget() : &menu, Qt::Key_F6);
+
+    for (const auto& m : mensagens::registros()) ADD_FAILURE() << "message: " << m.texto.toStdString();
+    EXPECT_EQ(janelas.join(", ").toStdString(), "TfSelCliFor, TfCadCli");
+    EXPECT_EQ(id_documento, c.id_classe);
+    EXPECT_EQ(mostrada.toStdString(), c.mostrada);
+    EXPECT_EQ(web->conta("cadCliFor.php"), 0u);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, ClassePadrao,
+    ::testing::Values(
+        CasoClassePadrao{"UmaClassePadrao", {"1, 1, 'Varejo', 1, 1", "2, 2, 'Atacado', 1, 0"}, 1, "Varejo"},
+        CasoClassePadrao{"NovaPadraoSemSaberDaRemovida",
+                         {"1, 1, 'Varejo', 1, 1", "2, 2, 'Atacado', 1, 0", "3, 1, 'Varejo novo', 1, 1"}, 3,
+                         "Varejo novo"},
+        CasoClassePadrao{"PadraoDesativadaENovaPadrao",
+                         {"1, 1, 'Varejo', 0, 1", "2, 2, 'Atacado', 1, 0", "3, 1, 'Varejo novo', 1, 1"}, 3,
+                         "Varejo novo"},
+        CasoClassePadrao{"NovaPadraoDesativada",
+                         {"1, 1, 'Varejo', 1, 1", "2, 2, 'Atacado', 1, 0", "3, 1, 'Varejo novo', 0, 1"}, 1, "Varejo"},
+        CasoClassePadrao{"SoUmaPadraoDesativada", {"1, 1, 'Varejo', 0, 1", "2, 2, 'Atacado', 1, 0"}, 0, ""},
+        CasoClassePadrao{"TresPadroes",
+                         {"4, 1, 'Balcao', 1, 1", "2, 2, 'Atacado', 1, 1", "7, 1, 'Delivery', 1, 1",
+                          "5, 2, 'Revenda', 1, 1"},
+                         7, "Delivery"}),
+    [](const auto& info) { return std::string(info.param.nome); });
 
 // A loaded customer as the clerk sees it: each row's fields inside the
 // window, every row, add, delete and state button with its picture, the
