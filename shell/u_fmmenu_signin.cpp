@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <vector>
 
 #include "shell/u_funcoes.h"
 #include "shell/u_mensagens.h"
@@ -84,25 +85,46 @@ void TfMMenu::logaire_usuario(const QString& email, const QString& senha) {
         dm->conectaire();
         auto& q = dm->MySQL1;
         q.Close();
+        // One e-mail may name several users: the web service deactivates a
+        // clerk and registers her again under a new id, or removes the old
+        // user, which never reaches the station. Only active users may sign
+        // in, newest (highest id) first.
         q.SQL("SELECT U.ID_USUARIO_UNIDADE, U.DS_EMAIL, U.DS_SENHA, U.NM_USUARIO, U.OP_STATUS FROM USUARIO U "
-              "WHERE (U.DS_EMAIL = :MAILINFO);");
+              "WHERE (U.DS_EMAIL = :MAILINFO) ORDER BY U.ID_USUARIO_UNIDADE DESC;");
         q.bind_texto("MAILINFO", email.trimmed());
         q.Open();
-        if (q.eof()) {
+        struct usuario_do_email {
+            int id;
+            QString armazenado;
+        };
+        std::vector<usuario_do_email> ativos;
+        bool algum = false;
+        while (!q.eof()) {
+            algum = true;
+            if (q.campo_int("OP_STATUS") != 0)
+                ativos.push_back({q.campo_int("ID_USUARIO_UNIDADE"), q.campo_texto("DS_SENHA")});
+            q.Next();
+        }
+        q.Close();
+        if (!algum) {
             msg = QString::fromUtf8("EMAIL NÃO CADASTRADO");
-        } else if (q.campo_int("OP_STATUS") == 0) {
+        } else if (ativos.empty()) {
             msg = QString::fromUtf8("USUÁRIO INATIVO");
         } else {
-            const int id_usuario = q.campo_int("ID_USUARIO_UNIDADE");
-            const QString armazenado = q.campo_texto("DS_SENHA");
-            if (eh_hash_senha(armazenado)) {
-                if (confere_senha(senha, armazenado)) id = id_usuario;
-            } else if (!armazenado.isEmpty() && armazenado == senha) {
-                // A password left in clear by an older database is accepted
-                // once and replaced by its hash.
-                grava_hash_usuario(id_usuario, senha);
-                id = id_usuario;
+            for (const usuario_do_email& u : ativos) {
+                if (eh_hash_senha(u.armazenado)) {
+                    if (confere_senha(senha, u.armazenado)) id = u.id;
+                } else if (!u.armazenado.isEmpty() && u.armazenado == senha) {
+                    // A password left in clear by an older database is accepted
+                    // once and replaced by its hash.
+                    grava_hash_usuario(u.id, senha);
+                    id = u.id;
+                }
+                if (id != 0) break;
             }
+            // The web service answers for its current user of the e-mail,
+            // the one it registered last: the active user with the highest id.
+            const int id_usuario = ativos.front().id;
             if (id == 0) {
                 // Ask the web service for the user's current password.
                 datainfo idw = le_identidade_estacao();
@@ -134,7 +156,6 @@ void TfMMenu::logaire_usuario(const QString& email, const QString& senha) {
             }
         }
         if (msg.isEmpty()) id_usuario_logado = id;
-        q.Close();
     }
 
     if (!msg.isEmpty()) {

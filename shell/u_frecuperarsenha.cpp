@@ -103,8 +103,11 @@ QString TfRecuperarSenha::pede_recuperacao(const QString& e) {
         dm->conectaire();
         auto& q = dm->MySQL1;
         q.Close();
-        q.SQL("SELECT COALESCE((SELECT U.ID_USUARIO_UNIDADE FROM USUARIO U WHERE U.DS_EMAIL = :DSEMAIL),0) AS IDUU "
-              "FROM RDB$DATABASE;");
+        // One e-mail may name several users (a clerk registered again under
+        // a new id): the one the sign-in would take, active first, then the
+        // highest id.
+        q.SQL("SELECT COALESCE((SELECT FIRST 1 U.ID_USUARIO_UNIDADE FROM USUARIO U WHERE U.DS_EMAIL = :DSEMAIL "
+              "ORDER BY IIF(COALESCE(U.OP_STATUS, 0) = 0, 1, 0), U.ID_USUARIO_UNIDADE DESC),0) AS IDUU FROM RDB$DATABASE;");
         q.bind_texto("DSEMAIL", e);
         q.Open();
         if (q.campo_int("IDUU") == 0) return QString::fromUtf8("EMAIL NÃO CADASTRADO");

@@ -22,6 +22,7 @@
 
 #include "platform/u_dispositivo.h"
 #include "shell/u_fmmenu.h"
+#include "shell/u_frecuperarsenha.h"
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
 #include "shell/u_senha.h"
@@ -344,6 +345,151 @@ TEST_F(Login, SignOutReturnsToAnEmptySignInScreen) {
     EXPECT_EQ(janela->StatusBar1->texto(3), "");
     EXPECT_TRUE(janela->tmr_focaire.isActive());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// ------------------------------------------------------------ one e-mail, several users
+
+// The web service deactivates a clerk and registers her again under a new
+// id with the same e-mail, or removes the old user (a removal never reaches
+// the station): the station holds two users of one e-mail. The web service
+// answers for its current user of the e-mail, whose password is "nova".
+struct UsuarioDoEmail {
+    int id;
+    int op_status;
+    const char* senha;  // the password whose hash the row holds
+};
+
+struct CasoEmailRepetido {
+    const char* nome;
+    UsuarioDoEmail antigo;  // user 11, stored first
+    UsuarioDoEmail novo;    // user 15
+    const char* digitada;
+    const char* web;        // DS_PASSWORD of the web's answer
+    int id;                 // who signs in; 0: nobody
+    const char* mensagem;
+    size_t pedidos;         // requests that reach getPassUsr.php
+    const char* senha_11;   // the passwords the rows hold afterwards
+    const char* senha_15;
+};
+
+void PrintTo(const CasoEmailRepetido& c, std::ostream* os) { *os << c.nome; }
+
+class EmailRepetido : public BaseWebTeste, public ::testing::WithParamInterface<CasoEmailRepetido> {
+protected:
+    void SetUp() override {
+        BaseWebTeste::SetUp();
+        if (HasFatalFailure()) return;
+        define_identidade(42, "KEY-UNI", 7, "KEY-EST");
+        janela = std::make_unique<TfMMenu>();
+        teclado::ativa(janela.get());
+    }
+    void TearDown() override {
+        janela.reset();
+        BaseWebTeste::TearDown();
+    }
+    void grava(const UsuarioDoEmail& u) {
+        grava_usuario(u.id, "clara@loja.com", gera_hash_senha(QString::fromUtf8(u.senha)), u.op_status);
+    }
+    QString senha_gravada(int id) {
+        return valor("SELECT DS_SENHA FROM USUARIO WHERE ID_USUARIO_UNIDADE = " + QString::number(id)).toString();
+    }
+    std::unique_ptr<TfMMenu> janela;
+};
+
+TEST_P(EmailRepetido, TheActiveUserWhosePasswordMatchesSignsIn) {
+    const CasoEmailRepetido& c = GetParam();
+    grava(c.antigo);
+    grava(c.novo);
+    web->responde("getPassUsr.php", 200,
+                  std::string(R"([{"ID_ERRO":0,"DS_ERRO":"","DS_PASSWORD":")") + c.web + R"("}])");
+
+    // The completion offers the address once, whoever holds it.
+    janela->ed_DS_EMAIL->setFocus();
+    teclado::digita(janela->ed_DS_EMAIL, "cla");
+    EXPECT_EQ(janela->ed_DS_EMAIL->text(), "clara@loja.com");
+    EXPECT_EQ(janela->ed_DS_EMAIL->selectedText(), "ra@loja.com");
+    teclado::tecla(janela->ed_DS_EMAIL, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), janela->ed_DS_SENHA);
+    teclado::digita(janela->ed_DS_SENHA, QString::fromUtf8(c.digitada));
+    teclado::tecla(janela->ed_DS_SENHA, Qt::Key_Return);
+
+    for (const auto& m : mensagens::registros()) ADD_FAILURE() << "message: " << m.texto.toStdString();
+    EXPECT_EQ(janela->lbl_msg->text().toStdString(), c.mensagem);
+    EXPECT_EQ(id_usuario_logado, c.id);
+    EXPECT_EQ(estado_app, c.id ? 2 : 1);
+    EXPECT_EQ(janela->StatusBar1->texto(3).toStdString(), c.id ? "clara@loja.com" : "");
+    EXPECT_EQ(web->conta("getPassUsr.php"), c.pedidos);
+    EXPECT_TRUE(confere_senha(QString::fromUtf8(c.senha_11), senha_gravada(11)));
+    EXPECT_TRUE(confere_senha(QString::fromUtf8(c.senha_15), senha_gravada(15)));
+    EXPECT_FALSE(dm->conectado());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Login, EmailRepetido,
+    ::testing::Values(
+        // Deactivated and registered again.
+        CasoEmailRepetido{"ReativadaComOutroId", {11, 0, "velha"}, {15, 1, "nova"}, "nova", "nova", 15, "", 0,
+                          "velha", "nova"},
+        CasoEmailRepetido{"ReativadaComSenhaLocalAntiga", {11, 0, "velha"}, {15, 1, "antiga"}, "nova", "nova", 15, "",
+                          1, "velha", "nova"},
+        CasoEmailRepetido{"ReativadaSenhaRecusada", {11, 0, "velha"}, {15, 1, "antiga"}, "outra", "nova", 0,
+                          "SENHA INCORRETA", 1, "velha", "antiga"},
+        CasoEmailRepetido{"ReativadaComASenhaDaInativa", {11, 0, "velha"}, {15, 1, "nova"}, "velha", "nova", 0,
+                          "SENHA INCORRETA", 1, "velha", "nova"},
+        // Removed on the web, still active on the station.
+        CasoEmailRepetido{"RemovidaNaWeb", {11, 1, "velha"}, {15, 1, "nova"}, "nova", "nova", 15, "", 0, "velha",
+                          "nova"},
+        CasoEmailRepetido{"RemovidaNaWebSenhaLocalAntiga", {11, 1, "velha"}, {15, 1, "antiga"}, "nova", "nova", 15,
+                          "", 1, "velha", "nova"},
+        CasoEmailRepetido{"RemovidaNaWebComASenhaDela", {11, 1, "velha"}, {15, 1, "nova"}, "velha", "nova", 11, "", 0,
+                          "velha", "nova"},
+        CasoEmailRepetido{"MesmaSenhaNosDois", {11, 1, "nova"}, {15, 1, "nova"}, "nova", "nova", 15, "", 0, "nova",
+                          "nova"},
+        // Both inactive: nobody, and the web is not asked.
+        CasoEmailRepetido{"AmbasInativas", {11, 0, "nova"}, {15, 0, "nova"}, "nova", "nova", 0, "USUÁRIO INATIVO",
+                          0, "nova", "nova"}),
+    [](const auto& info) { return std::string(info.param.nome); });
+
+// The forgot-password window, opened from the sign-in screen with Alt+H,
+// sends the request for the address the station holds twice.
+TEST_F(EmailRepetido, TheForgotPasswordWindowWorksForTheActiveUser) {
+    struct Caso {
+        const char* nome;
+        int status_11;
+    } casos[] = {{"deactivated and registered again", 0}, {"removed on the web", 1}};
+    const char* const script = "/sendMailRedPassFromDesk.php";
+    grava({11, 0, "velha"});
+    grava({15, 1, "nova"});
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        sql("UPDATE USUARIO SET OP_STATUS = " + QString::number(c.status_11) + " WHERE ID_USUARIO_UNIDADE = 11");
+        web->responde_json(script, nlohmann::ordered_json::array({{{"ID_ERRO", 0}, {"DS_ERRO", ""}}}));
+        const size_t antes = web->conta(script);
+        mensagens::limpa_registros();
+        janela->ed_DS_EMAIL->clear();
+        janela->ed_DS_EMAIL->setFocus();
+        teclado::digita(janela->ed_DS_EMAIL, "Clara@loja.com");
+        bool aviso = false;
+        QString linha_msg = "-";
+        mensagens::fila_modal([&](QDialog* d) {
+            auto* r = qobject_cast<TfRecuperarSenha*>(d);
+            if (!r) return 0;
+            EXPECT_EQ(r->ed_DS_EMAIL->text(), "clara@loja.com");
+            teclado::ativa(r);
+            r->ed_DS_EMAIL->setFocus();
+            teclado::tecla(r->ed_DS_EMAIL, Qt::Key_Return);
+            aviso = !r->Panel2->isHidden() && r->Panel1->isHidden();
+            linha_msg = r->lbl_msg->text();
+            teclado::tecla(QApplication::focusWidget() ? QApplication::focusWidget() : r, Qt::Key_Escape);
+            return r->result();
+        });
+        teclado::tecla(janela->ed_DS_EMAIL, Qt::Key_H, Qt::AltModifier);
+        for (const auto& m : mensagens::registros()) ADD_FAILURE() << "message: " << m.texto.toStdString();
+        EXPECT_TRUE(aviso);
+        EXPECT_EQ(linha_msg.toStdString(), "");
+        ASSERT_EQ(web->conta(script), antes + 1);
+        EXPECT_EQ(web->ultimo(script).json()["DS_EMAIL"], "clara@loja.com");
+    }
 }
 
 // ------------------------------------------------------------ accelerators
