@@ -1918,12 +1918,18 @@ TEST_P(UnidadeDeTrabalho, ARowAnotherStationCommitsDuringTheWaitIsWrittenOverAnd
         EXPECT_EQ(depois, c.outra_confirma ? (c.id_web == 611 ? "611|op_ValAuto|1; 612|COR|azul"
                                                               : QString("612|COR|azul; %1|op_ValAuto|1").arg(c.id_web))
                                            : QStringLiteral("611|op_ValAuto|2; 612|COR|azul"));
+        // And the station reads it so, through the server.
+        EXPECT_EQ(dm->veire_parametro_usr(10, "op_ValAuto", "x").toStdString(), c.outra_confirma ? "1" : "2");
+        TfConfig lida(nullptr);
+        lida.carrega_dados();
+        EXPECT_EQ(lida.cb_opValAutoCD->isChecked(), c.outra_confirma);
     } else if (da_unidade) {
         const QString depois = valor("SELECT LIST(ID_PARAMETRO_UNI || '|' || OP_PARAMETRO_UNI || '|' || DS_PARAMETRO_UNI, '; ') "
                                      "FROM (SELECT * FROM PARAMETRO_UNI ORDER BY ID_PARAMETRO_UNI)").toString();
         EXPECT_EQ(depois, c.outra_confirma ? (c.id_web == 601 ? "601|nmLic|Loja Nova; 602|foneLic|(11) 4000-0602"
                                                               : QString("602|foneLic|(11) 4000-0602; %1|nmLic|Loja Nova").arg(c.id_web))
                                            : QStringLiteral("601|nmLic|Loja Velha; 602|foneLic|(11) 4000-0602"));
+        EXPECT_EQ(le_dados_comanda(0, QString()).nm_lic.toStdString(), c.outra_confirma ? "Loja Nova" : "Loja Velha");
     } else {
         EXPECT_EQ(valor("SELECT NM_CLIFOR || '|' || COALESCE(NM_CLIFOR_PREF, '-') FROM CLIFOR WHERE ID_CLIFOR = 1").toString(),
                   c.outra_confirma ? "Maria Souza|-" : "Maria da Silva|-");
