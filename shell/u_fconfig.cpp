@@ -563,6 +563,19 @@ bool TfConfig::aplica_alteracoes() {
         for (const linha_parametro& l : linhas) {
             q.Close();
             if (l.dono == 0) {
+                if (l.tem_arquivo != 0) {
+                    // The file the unit holds goes with the option to its
+                    // new id: only the day refresh brings files.
+                    q.SQL("INSERT INTO PARAMETRO_UNI (ID_PARAMETRO_UNI, OP_PARAMETRO_UNI, FL_PARAMETRO_FILE) "
+                          "SELECT FIRST 1 CAST(:IDPU AS INTEGER), CAST(:OPPAR AS VARCHAR(60)), P.FL_PARAMETRO_FILE "
+                          "FROM PARAMETRO_UNI P WHERE ((P.OP_PARAMETRO_UNI = :OPPAR) AND (P.ID_PARAMETRO_UNI <> :IDPU) "
+                          "AND (NOT EXISTS (SELECT 1 FROM PARAMETRO_UNI N WHERE N.ID_PARAMETRO_UNI = :IDPU))) "
+                          "ORDER BY P.ID_PARAMETRO_UNI DESC;");
+                    q.bind_texto("OPPAR", l.op);
+                    q.bind_int("IDPU", l.id);
+                    q.ExecSQL();
+                    q.Close();
+                }
                 // The unit holds one row per option too: the option under
                 // another id replaces the unit's other rows of it.
                 q.SQL("DELETE FROM PARAMETRO_UNI WHERE ((OP_PARAMETRO_UNI = :OPPAR) AND (ID_PARAMETRO_UNI <> :IDPU));");

@@ -201,7 +201,17 @@ conflito_linha classifica_conflito(const QString& texto_banco, bool transacao_se
     };
     const bool conflito = tem("update conflicts with concurrent update") || tem("deadlock") ||
                           tem("lock conflict") || tem("lock time-out");
-    if (!conflito) return conflito_linha::nenhum;
+    if (!conflito) {
+        // A key another transaction inserted, as two stations storing the
+        // same new row from the web: a statement that waited for it gets
+        // these words whether that insert was committed during the wait or
+        // held the whole wait. Run again without waiting, an UPDATE OR
+        // INSERT writes over a committed row, so these words then tell of an
+        // insert still held (the program's plain inserts take generated ids).
+        if (tem("violation of PRIMARY or UNIQUE KEY constraint"))
+            return transacao_sem_espera ? conflito_linha::presa : conflito_linha::a_conferir;
+        return conflito_linha::nenhum;
+    }
     if (transacao_sem_espera || tem("lock conflict on no wait transaction") || tem("lock time-out"))
         return conflito_linha::presa;
     return conflito_linha::a_conferir;

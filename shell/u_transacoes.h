@@ -32,7 +32,8 @@ enum class conflito_linha {
     // Met after waiting for it: the server gives the same words for a row
     // another transaction changed and committed during the wait and for one
     // it held the whole wait, so only running the work again without waiting
-    // tells them apart (Tdm::com_conflito_conferido).
+    // tells them apart (Tdm::com_conflito_conferido). A key another
+    // transaction inserted is met the same way.
     a_conferir,
 };
 // `transacao_sem_espera`: the message came from a transaction that did not

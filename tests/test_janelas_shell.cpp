@@ -1207,6 +1207,33 @@ TEST_F(Configuracao, TheClerksOptionUnderAnotherIdReplacesTheOldRowAndEveryReade
     }
 }
 
+// A unit option the answer gives under a new id replaces the unit's rows of
+// it, as the refresh does; a file the unit holds goes with it, since only
+// the refresh brings files.
+TEST_F(Configuracao, AUnitOptionUnderANewIdReplacesTheUnitsRowsAndKeepsItsFile) {
+    sql("INSERT INTO PARAMETRO_UNI (ID_PARAMETRO_UNI, OP_PARAMETRO_UNI, DS_PARAMETRO_UNI, OP_HAS_FILE, "
+        "FL_PARAMETRO_FILE) VALUES (900, 'logoLic_BMP', 'antigo.bmp', 1, 'BYTES-DO-LOGO')");
+    sql("INSERT INTO PARAMETRO_UNI (ID_PARAMETRO_UNI, OP_PARAMETRO_UNI, DS_PARAMETRO_UNI, OP_HAS_FILE) "
+        "VALUES (601, 'nmLic', 'Loja Velha', 0)");
+    sql("INSERT INTO PARAMETRO_UNI (ID_PARAMETRO_UNI, OP_PARAMETRO_UNI, DS_PARAMETRO_UNI, OP_HAS_FILE) "
+        "VALUES (602, 'foneLic', '(11) 4000-0602', 0)");
+    abre();
+    marca_opcao();
+    const nlohmann::ordered_json logo = {{"ID_PARAMETRO", 950},      {"OP_OWNER", 0},    {"OP_PARAMETRO", "logoLic_BMP"},
+                                         {"DS_PARAMETRO", "novo.bmp"}, {"OP_HAS_FILE", 1}, {"ID_USUARIO_UNIDADE", 0}};
+    const nlohmann::ordered_json nome = {{"ID_PARAMETRO", 620},       {"OP_OWNER", 0},    {"OP_PARAMETRO", "nmLic"},
+                                         {"DS_PARAMETRO", "Loja Nova"}, {"OP_HAS_FILE", 0}, {"ID_USUARIO_UNIDADE", 0}};
+    web->responde_json("cadParam.php", ok(nlohmann::ordered_json::array({opcao_do_usuario(700, "1"), logo, nome})));
+    QTest::mouseClick(w->btn_Aplicar, Qt::LeftButton);
+    EXPECT_TRUE(mensagens::registros().empty());
+    EXPECT_EQ(w->lbl_msg->text(), QString::fromUtf8("ALTERAÇÕES EFETIVADAS COM SUCESSO"));
+    EXPECT_EQ(linhas("SELECT ID_PARAMETRO_UNI, OP_PARAMETRO_UNI, DS_PARAMETRO_UNI, OP_HAS_FILE, "
+                     "COALESCE(CAST(FL_PARAMETRO_FILE AS VARCHAR(40)), '-') FROM PARAMETRO_UNI ORDER BY ID_PARAMETRO_UNI")
+                  .join("; ")
+                  .toStdString(),
+              "602|foneLic|(11) 4000-0602|0|-; 620|nmLic|Loja Nova|0|-; 950|logoLic_BMP|novo.bmp|1|BYTES-DO-LOGO");
+}
+
 TEST_F(Configuracao, AnAnswerTheDatabaseRefusesPartWayStoresNothingAndAplicarSendsTheSameItemsAgain) {
     semeia_opcoes();
     const std::string antes = opcoes_gravadas();
@@ -1281,17 +1308,23 @@ protected:
     int modo_no_item() {
         TfPedVen j;
         carrega_pedido(j);
-        j.ed_inc->setText("7890000000017");
-        j.ed_incButtonClick();
+        j.show();
+        teclado::ativa(&j);
+        j.ed_inc->setFocus();
+        teclado::digita(j.ed_inc, "7890000000017");
+        teclado::tecla(j.ed_inc, Qt::Key_Return);
         EXPECT_EQ(j.ar_itens.size(), 1u);
         int modo = -1;
         pvi_op_vl_auto = -1;
-        j.sg1->setCurrentCell(0, 0);
         mensagens::fila_modal([&modo](QDialog* d) {
             if (dynamic_cast<TfPedVenItem*>(d)) modo = pvi_op_vl_auto;
             return static_cast<int>(QDialog::Rejected);
         });
-        j.sg1DblClick();
+        // A person's double-click on the line.
+        const QPoint ponto = j.sg1->visualItemRect(j.sg1->item(0, 1)).center();
+        QTest::mouseClick(j.sg1->viewport(), Qt::LeftButton, Qt::NoModifier, ponto);
+        QTest::mouseDClick(j.sg1->viewport(), Qt::LeftButton, Qt::NoModifier, ponto);
+        QTest::mouseRelease(j.sg1->viewport(), Qt::LeftButton, Qt::NoModifier, ponto);
         return modo;
     }
 };

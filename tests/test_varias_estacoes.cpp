@@ -1722,6 +1722,9 @@ struct CasoUnidadeDeTrabalho {
     // (the writer then stores), or holds the row throughout (the writer
     // fails after one wait and stores nothing).
     bool outra_confirma;
+    // The other station stores the web's new row itself (it refreshes the
+    // same answer at the same moment) instead of changing the old one.
+    bool outra_insere = false;
 };
 
 void PrintTo(const CasoUnidadeDeTrabalho& c, std::ostream* os) { *os << c.nome; }
@@ -1765,6 +1768,13 @@ TEST_P(UnidadeDeTrabalho, ARowAnotherStationCommitsDuringTheWaitIsWrittenOverAnd
     } else {
         id_presa = 1;
         segura = "UPDATE CLIFOR SET NM_CLIFOR_PREF = 'Mariazinha' WHERE ID_CLIFOR = :ID";
+    }
+    if (c.outra_insere) {
+        id_presa = c.id_web;
+        segura = do_usuario ? "INSERT INTO PARAMETRO_USR (ID_PARAMETRO_USR, ID_USUARIO_UNIDADE, OP_PARAMETRO_USR, "
+                              "DS_PARAMETRO_USR) VALUES (:ID, 10, 'op_ValAuto', '0')"
+                            : "INSERT INTO PARAMETRO_UNI (ID_PARAMETRO_UNI, OP_PARAMETRO_UNI, DS_PARAMETRO_UNI) "
+                              "VALUES (:ID, 'nmLic', 'Loja da Outra')";
     }
     const ojson opcao_usuario = {{"ID_PARAMETRO", c.id_web}, {"OP_OWNER", 1},      {"OP_PARAMETRO", "op_ValAuto"},
                                  {"DS_PARAMETRO", "1"},      {"OP_HAS_FILE", 0},   {"ID_USUARIO_UNIDADE", 10}};
@@ -1834,7 +1844,8 @@ TEST_P(UnidadeDeTrabalho, ARowAnotherStationCommitsDuringTheWaitIsWrittenOverAnd
     switch (c.escritor) {
     case Escritor::refresh_usuario:
     case Escritor::refresh_unidade:
-        janela->mnu_log_refresharClick();
+        teclado::ativa(janela.get());
+        tecla(janela.get(), Qt::Key_F5);
         break;
     case Escritor::aplicar_usuario:
     case Escritor::aplicar_unidade:
@@ -1934,6 +1945,8 @@ TEST_P(UnidadeDeTrabalho, ARowAnotherStationCommitsDuringTheWaitIsWrittenOverAnd
         EXPECT_EQ(valor("SELECT NM_CLIFOR || '|' || COALESCE(NM_CLIFOR_PREF, '-') FROM CLIFOR WHERE ID_CLIFOR = 1").toString(),
                   c.outra_confirma ? "Maria Souza|-" : "Maria da Silva|-");
     }
+    // The writer met the other station's row: it waited for its commit.
+    if (c.outra_confirma) EXPECT_GE(ms, 1000);
     // A held row costs one lock wait, not one per try.
     if (!c.outra_confirma) {
         EXPECT_GE(ms, MS_MIN_UMA_ESPERA);
@@ -1947,6 +1960,14 @@ INSTANTIATE_TEST_SUITE_P(
         CasoUnidadeDeTrabalho{"RefreshUserOptionSameRowCommitted", Escritor::refresh_usuario, 611, true},
         CasoUnidadeDeTrabalho{"RefreshUserOptionReplacedRowCommitted", Escritor::refresh_usuario, 700, true},
         CasoUnidadeDeTrabalho{"RefreshUserOptionReplacedRowHeld", Escritor::refresh_usuario, 700, false},
+        CasoUnidadeDeTrabalho{"RefreshUserOptionNewRowStoredElsewhereCommitted", Escritor::refresh_usuario, 700, true,
+                              true},
+        CasoUnidadeDeTrabalho{"RefreshUserOptionNewRowStoredElsewhereHeld", Escritor::refresh_usuario, 700, false,
+                              true},
+        CasoUnidadeDeTrabalho{"RefreshUnitOptionNewRowStoredElsewhereCommitted", Escritor::refresh_unidade, 620, true,
+                              true},
+        CasoUnidadeDeTrabalho{"ApplyUserOptionNewRowStoredElsewhereCommitted", Escritor::aplicar_usuario, 700, true,
+                              true},
         CasoUnidadeDeTrabalho{"RefreshUnitOptionSameRowCommitted", Escritor::refresh_unidade, 601, true},
         CasoUnidadeDeTrabalho{"RefreshUnitOptionReplacedRowCommitted", Escritor::refresh_unidade, 620, true},
         CasoUnidadeDeTrabalho{"RefreshUnitOptionReplacedRowHeld", Escritor::refresh_unidade, 620, false},
