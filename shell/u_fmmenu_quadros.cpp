@@ -149,6 +149,20 @@ void TfMMenu::monta_quadros() {
 
 // ---------------------------------------------------------------- board
 
+namespace {
+
+// The label of the tile of the board statement's current row; empty, as
+// the whole label was when built by the statement, when the order has no
+// time or its customer no name.
+QString rotulo_bloco(const TConsulta& q) {
+    if (q.campo_nulo("CODVEN") || q.campo_nulo("NMABREV")) return QString();
+    const long double total =
+        total_bloco_centavos(q.campo_double("VLTOTALREAIS"), q.campo_double("VLTOTALCENTAVOS"));
+    return monta_rotulo_bloco(q.campo_texto("CODVEN"), texto_total_bloco(total), q.campo_texto("NMABREV"));
+}
+
+}  // namespace
+
 void TfMMenu::refresha_pend_ent() { refresha_pend(0); }
 void TfMMenu::refresha_pend_ret() { refresha_pend(1); }
 
@@ -211,7 +225,7 @@ void TfMMenu::refresha_pend(int tp_frete) {
             ico->setGeometry(7, 14, 24, 24);
             auto* lb = new QLabel(pn);
             lb->setObjectName(QStringLiteral("lb_cli_%1_%2").arg(suf).arg(k));
-            lb->setText(q.campo_texto("CODVENNMCLIFOR").replace("\r\n", "\n"));
+            lb->setText(rotulo_bloco(q));
             lb->move(38, 12);
             lb->resize(153 - 38 - 2, 52 - 12 - 2);
             lb->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -261,7 +275,7 @@ QString TfMMenu::codvennmclifor_pedido(int id_pedven) {
     q.SQL(sql_quadro_pedido());
     q.bind_int("IDPVL", id_pedven);
     q.Open();
-    if (!q.eof()) r = q.campo_texto("CODVENNMCLIFOR").replace("\r\n", "\n");
+    if (!q.eof()) r = rotulo_bloco(q);
     q.Close();
     return r;
 }

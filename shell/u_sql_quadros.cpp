@@ -1,21 +1,28 @@
 #include "shell/u_sql_quadros.h"
 
 #include <QString>
+#include <cmath>
+#include <cstdio>
 
 namespace {
 // The order number is padded to five digits but never cut: numbers of six
-// digits and more are shown whole.
+// digits and more are shown whole. The window puts the label together
+// (rotulo_bloco), so that a total too long for its field is never cut.
+// The items are summed in two parts no sum can overflow, whatever the
+// stored amounts: the whole reais in floating point, whose whole numbers
+// are exact up to 2^53, and the cents in the column's own exact type. A
+// plain sum of the column is a 64-bit sum, and one order whose items add
+// up past it would fail the whole board.
 QString sql_quadro_com(const QString& onde) {
     return QStringLiteral(
                "SELECT T1.*, "
                "IIF(CHAR_LENGTH(CAST(T1.ID_PEDVEN_L AS VARCHAR(11))) < 5, LPAD(CAST(T1.ID_PEDVEN_L AS VARCHAR(11)), 5, '0'), CAST(T1.ID_PEDVEN_L AS VARCHAR(11))) || ' ' || "
                "LPAD(CAST(EXTRACT(HOUR FROM T1.DTHR_PEDVEN) AS VARCHAR(2)), 2, '0') || ':' || "
-               "LPAD(CAST(EXTRACT(MINUTE FROM T1.DTHR_PEDVEN) AS VARCHAR(2)), 2, '0') || "
-               "LPAD(REPLACE(CAST(CAST(T1.VLTOTALFINAL AS DECIMAL(9,2)) AS VARCHAR(30)),'.',','),10,' ') || "
-               "ASCII_CHAR(13) || ASCII_CHAR(10) || "
-               "IIF(POSITION(' ' IN T1.NMCLIFOR)>0,LEFT(T1.NMCLIFOR, POSITION(' ' IN T1.NMCLIFOR)-1),T1.NMCLIFOR) AS CODVENNMCLIFOR "
+               "LPAD(CAST(EXTRACT(MINUTE FROM T1.DTHR_PEDVEN) AS VARCHAR(2)), 2, '0') AS CODVEN, "
+               "IIF(POSITION(' ' IN T1.NMCLIFOR)>0,LEFT(T1.NMCLIFOR, POSITION(' ' IN T1.NMCLIFOR)-1),T1.NMCLIFOR) AS NMABREV "
                "FROM ( SELECT PV.ID_PEDVEN_L, PV.DTHR_PEDVEN, COALESCE(CF.NM_CLIFOR_PREF, CF.NM_CLIFOR) AS NMCLIFOR, CF.ID_CLIFOR, "
-               "COALESCE(SUM(PP.VL_TOTAL_FINAL),0) AS VLTOTALFINAL "
+               "COALESCE(SUM(CAST(TRUNC(PP.VL_TOTAL_FINAL) AS DOUBLE PRECISION)),0) AS VLTOTALREAIS, "
+               "COALESCE(SUM(PP.VL_TOTAL_FINAL - TRUNC(PP.VL_TOTAL_FINAL)),0) AS VLTOTALCENTAVOS "
                "FROM PEDVEN PV JOIN CLIFOR CF ON CF.ID_CLIFOR = PV.ID_CLIFOR "
                "LEFT JOIN PEDVEN_PRODSERV PP ON PV.ID_PEDVEN_L = PP.ID_PEDVEN_L "
                "WHERE %1 GROUP BY 1,2,3,4 ) AS T1 ORDER BY 2 ASC, 1 ASC")
@@ -28,6 +35,26 @@ QString sql_quadro(int tp_frete) {
 }
 
 QString sql_quadro_pedido() { return sql_quadro_com(QStringLiteral("(PV.ID_PEDVEN_L = :IDPVL)")); }
+
+long double total_bloco_centavos(double reais, double centavos) {
+    return static_cast<long double>(reais) * 100.0L + static_cast<long double>(std::llround(centavos * 100.0));
+}
+
+QString texto_total_bloco(long double centavos) {
+    // Whole numbers are exact in extended precision up to 2^64.
+    char digitos[64];
+    std::snprintf(digitos, sizeof digitos, "%.0Lf", std::fabs(centavos));
+    const QString d = QString::fromLatin1(digitos).rightJustified(3, u'0');
+    const QString s = d.left(d.size() - 2) + u',' + d.right(2);
+    return centavos < 0 ? u'-' + s : s;
+}
+
+QString monta_rotulo_bloco(const QString& codven, const QString& total, const QString& nome) {
+    // A total that fills its ten characters would run into the time.
+    if (total.size() < 10) return codven + total.rightJustified(10, u' ') + u'\n' + nome;
+    // Its own line, ending where the totals of the other tiles end.
+    return codven + u'\n' + total.rightJustified(codven.size() + 10, u' ') + u'\n' + nome;
+}
 
 QString sql_grid() {
     // Rows with the same time keep a fixed order, so paging never shows a

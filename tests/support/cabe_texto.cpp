@@ -33,7 +33,10 @@ QString rotulo_cortado(const QLabel* l) {
     QRect r = l->contentsRect().adjusted(m, m, -m, -m);
     if (l->indent() > 0) r.adjust(l->indent(), 0, 0, 0);
     const QString t = sem_acelerador(l->text());
-    const int flags = static_cast<int>(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine);
+    // A plain text's line breaks start lines of their own, as the label
+    // draws them.
+    const int flags = static_cast<int>(l->alignment()) |
+                      (l->wordWrap() ? Qt::TextWordWrap : t.contains(u'\n') ? 0 : Qt::TextSingleLine);
     const QRect precisa = l->fontMetrics().boundingRect(r, flags, t);
     if (precisa.width() <= r.width() && precisa.height() <= r.height()) return {};
     return QStringLiteral("%1 \"%2\" needs %3x%4, has %5x%6")
