@@ -29,6 +29,12 @@ const QColor COR_ERRO(0xFF, 0x00, 0x00);
 const QString MSG_VALOR_INVALIDO = QStringLiteral("VALOR INVÁLIDO");
 const QString MSG_DESCONTO_SEM_TOTAL = QStringLiteral("NÃO HÁ VALOR TOTAL PARA DESCONTAR");
 
+// The largest item total: the order's amounts are stored in columns of 15
+// digits, two of them decimals, and read back exactly up to there. Typed
+// amounts (free text) may be longer; the typed-comma entry reaches 100 x
+// 999.999.999,99.
+constexpr int64_t MAIOR_TOTAL_ITEM = 999'999'999'999'999;
+
 // A money or percent text read in extended precision, as the amounts of this
 // dialog have always been computed: full stops dropped, decimal comma.
 std::optional<long double> le_extendido(const QString& texto) {
@@ -320,10 +326,11 @@ void TfPedVenItem::btn_ConfirmaClick() {
     }
     // An item never adds to what the customer gets back: no negative price
     // or discount, no discount beyond the item's total, no percentage above
-    // 100 (which a rounded discount could hide).
+    // 100 (which a rounded discount could hide). Its amounts, none above
+    // its total, fit the order's columns.
     const auto percentual = le_extendido(ed_PC_DESCONTO->text());
     if (v->vl_unitario < 0 || v->vl_desconto < 0 || v->vl_desconto > v->vl_total || v->vl_total_final < 0 ||
-        (percentual && (*percentual < 0 || *percentual > 100))) {
+        v->vl_total > MAIOR_TOTAL_ITEM || (percentual && (*percentual < 0 || *percentual > 100))) {
         mostra_msg(MSG_VALOR_INVALIDO);
         return;
     }

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QStringList>
+#include <QVariant>
 #include <QWidget>
 
 #include "platform/u_posprinter.h"
@@ -19,6 +20,13 @@ namespace {
 // A database text placed in the document prints as written, never as tags.
 QString literal(const QString& texto) {
     return QString::fromStdString(posprinter_literal(texto.toStdString()));
+}
+
+// A whole number right-aligned with blanks in at least `largura`
+// characters; nothing for NULL.
+QString inteiro_alinhado(const QVariant& valor, int largura) {
+    if (valor.isNull()) return QString();
+    return QString::number(valor.toLongLong()).rightJustified(largura, u' ');
 }
 
 QString cents_esquerda(int64_t centavos, int largura) {
@@ -82,14 +90,17 @@ dados_comanda le_dados_comanda(int id_pedven, const QString& ds_endereco) {
 
     TConsulta& q2 = dm->MySQL2;
     q2.Close();
-    q2.SQL("SELECT     PP.ID_PEDVEN_PRODSERV_L, PP.ID_PRODSERV,     RPAD(LEFT(COALESCE(PS.NM_PRODSERV_S,PS.NM_PRODSERV_L),20),20,' ') AS NMPRODSERV,     PP.QT_VENDA, PP.VL_UNITARIO, LPAD(CAST(CAST(PP.QT_VENDA AS INTEGER) AS VARCHAR(3)),3,' ') AS QTVENDA,    PP.VL_TOTAL, PP.VL_DESCONTO, PP.VL_TOTAL_FINAL,     LPAD(CAST(ROW_NUMBER() OVER (ORDER BY PP.ID_PEDVEN_PRODSERV_L) AS VARCHAR(2)),2,' ') AS NRSEQ FROM PEDVEN_PRODSERV PP JOIN PRODSERV PS ON PP.ID_PRODSERV = PS.ID_PRODSERV WHERE (PP.ID_PEDVEN_L = :IDPVL) ORDER BY 1 ASC;");
+    q2.SQL("SELECT     PP.ID_PEDVEN_PRODSERV_L, PP.ID_PRODSERV,     RPAD(LEFT(COALESCE(PS.NM_PRODSERV_S,PS.NM_PRODSERV_L),20),20,' ') AS NMPRODSERV,     PP.QT_VENDA, PP.VL_UNITARIO, CAST(PP.QT_VENDA AS BIGINT) AS QTVENDA,    PP.VL_TOTAL, PP.VL_DESCONTO, PP.VL_TOTAL_FINAL,     ROW_NUMBER() OVER (ORDER BY PP.ID_PEDVEN_PRODSERV_L) AS NRSEQ FROM PEDVEN_PRODSERV PP JOIN PRODSERV PS ON PP.ID_PRODSERV = PS.ID_PRODSERV WHERE (PP.ID_PEDVEN_L = :IDPVL) ORDER BY 1 ASC;");
     q2.bind_int("IDPVL", id_pedven);
     q2.Open();
     while (!q2.eof()) {
         item_comanda it;
-        it.nrseq = q2.campo_texto("NRSEQ");
+        // The position and the whole quantity fill their fields and are
+        // never cut: an order of a hundred items or more, or of a thousand
+        // units of one, prints its lines longer.
+        it.nrseq = inteiro_alinhado(q2.campo("NRSEQ"), 2);
         it.nmprodserv = q2.campo_texto("NMPRODSERV");
-        it.qtvenda = q2.campo_texto("QTVENDA");
+        it.qtvenda = inteiro_alinhado(q2.campo("QTVENDA"), 3);
         it.qt_venda = q2.campo_double("QT_VENDA");
         it.vl_total_final = q2.campo_double("VL_TOTAL_FINAL");
         d.itens.push_back(it);

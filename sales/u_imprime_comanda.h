@@ -20,9 +20,9 @@ inline constexpr const char* MSG_ERRO_ATIVAR_IMPRESSORA = "ERRO AO ATIVAR IMPRES
 
 // One item line as the items query gives it.
 struct item_comanda {
-    QString nrseq;            // position, right-aligned in 2
+    QString nrseq;            // position, right-aligned in 2 at least
     QString nmprodserv;       // short name, else long name, cut and padded to 20
-    QString qtvenda;          // whole quantity, right-aligned in 3
+    QString qtvenda;          // whole quantity, right-aligned in 3 at least
     double qt_venda = 0;
     double vl_total_final = 0;
 };

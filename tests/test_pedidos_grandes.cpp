@@ -1,4 +1,7 @@
-// Orders of large amounts: the sales board after a sign-in and after F5.
+// Orders of large amounts and of many lines: the sales board after a
+// sign-in and after F5, the item dialog as a clerk types a price (a bar code
+// scanned into it included), and the comanda of a hundred lines or of a
+// thousand units.
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -193,3 +196,261 @@ TEST_F(QuadrosGrandes, AStoredOrderRefreshesItsTileWhole) {
     janela->apos_pedven_quadro(0, 0, r);
     EXPECT_EQ(rotulo("ent", 0), "00101 08:00\n         789100000,00\nMariazinha");
 }
+
+// ------------------------------------------------------------ the item dialog and the comanda
+
+namespace {
+
+// The printer's bytes without the print-mode, alignment, code-page and cut
+// commands, in lines.
+QList<QByteArray> linhas_impressas(const QByteArray& b) {
+    QByteArray r;
+    for (qsizetype i = 0; i < b.size(); ++i) {
+        const char c = b[i];
+        const char k = i + 1 < b.size() ? b[i + 1] : '\0';
+        if (c == '\x1b' && (k == '!' || k == 'a' || k == 't' || k == '3')) {
+            i += 2;
+            continue;
+        }
+        if (c == '\x1b' && (k == '2' || k == '@')) {
+            i += 1;
+            continue;
+        }
+        if (c == '\x1d' && (k == 'B' || k == 'V')) {
+            i += 2;
+            continue;
+        }
+        r += c;
+    }
+    return r.split('\n');
+}
+
+QByteArray le_arquivo(const QString& caminho) {
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+}  // namespace
+
+class PedidoGrande : public BaseTeste {
+protected:
+    void SetUp() override {
+        BaseTeste::SetUp();
+        sementes::venda_basica();
+        sementes::prodserv({.id = 20, .nome_s = "Pao frances"});
+        sementes::prodserv({.id = 21, .nome_s = "Refrigerante lata 350ml"});
+        sementes::usuario(5, "Rita Caixa", "rita@loja.com.br");
+        id_usuario_logado = 5;
+        sementes::executa("UPDATE PARAMETRO SET DS_PARAMETRO = '7' WHERE ID_PARAMETRO = 'pID_UNIDADE_DATABASE'");
+        grava_ini("PosPrinter", "Porta", porta());
+        grava_ini("PosPrinter", "Modelo", "1");
+        grava_ini("PosPrinter", "PaginaDeCodigo", "2");
+    }
+
+    QString porta() const { return dir_->filePath("impressora.prn"); }
+
+    // Ctrl+P in the order window; the printed lines.
+    QList<QByteArray> imprime(TfPedVen& j) {
+        QFile::remove(porta());
+        teclado::ativa(&j);
+        teclado::tecla(&j, Qt::Key_P, Qt::ControlModifier);
+        QApplication::processEvents();
+        return linhas_impressas(le_arquivo(porta()));
+    }
+
+    // Opens the item dialog of the grid's current row with Ctrl+Enter and
+    // lets `acao` work in it as the clerk; returns whether it was confirmed.
+    static bool edita(TfPedVen& j, const std::function<void(TfPedVenItem&)>& acao) {
+        mensagens::fila_modal([acao](QDialog* d) {
+            auto* item = static_cast<TfPedVenItem*>(d);
+            teclado::ativa(item);
+            acao(*item);
+            if (item->isVisible()) teclado::tecla(item, Qt::Key_Escape);
+            return d->result();
+        });
+        teclado::tecla(j.sg1, Qt::Key_Return, Qt::ControlModifier);
+        return pvi_confirmou;
+    }
+
+    // Clicks into the edit, selects its text and types.
+    static void digita_em(QWidget* campo, const QString& teclas) {
+        QTest::mouseClick(campo, Qt::LeftButton, Qt::NoModifier, QPoint(campo->width() / 2, campo->height() / 2));
+        teclado::tecla(campo, Qt::Key_A, Qt::ControlModifier);
+        teclado::digita(campo, teclas);
+    }
+};
+
+TEST_F(PedidoGrande, ABarCodeScannedIntoThePriceWithTheCommaTypedIsStoredShownOnItsTileAndPrinted) {
+    sementes::parametro_usr(5, "op_ValAuto", "2");
+    TfPedVen j;
+    carrega_pedido(j);
+    teclado::ativa(&j);
+    QTest::mouseClick(j.ed_inc, Qt::LeftButton);
+    teclado::digita(j.ed_inc, "7890000000017");
+    teclado::tecla(j.ed_inc, Qt::Key_Return);
+    ASSERT_EQ(j.ar_itens.size(), 1u);
+
+    // The scanner types the code's digits into the price and ends with
+    // Enter: the first nine digits are whole reais, the rest dropped.
+    QString preco, final_;
+    const bool confirmou = edita(j, [&](TfPedVenItem& d) {
+        QTest::mouseClick(d.ed_VL_UNITARIO, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(d.ed_VL_UNITARIO->width() / 2, d.ed_VL_UNITARIO->height() / 2));
+        teclado::digita(d.ed_VL_UNITARIO, "7891000000001");
+        preco = d.ed_VL_UNITARIO->text();
+        final_ = d.st_VL_TOTAL_FINAL->text();
+        teclado::tecla(d.ed_VL_UNITARIO, Qt::Key_Return);
+    });
+    EXPECT_EQ(preco, "789.100.000,00");
+    EXPECT_EQ(final_, "789.100.000,00");
+    ASSERT_TRUE(confirmou);
+    EXPECT_EQ(j.ar_itens[0].vl_unitario, 78910000000);
+    EXPECT_EQ(j.ar_itens[0].vl_total_final, 78910000000);
+    EXPECT_EQ(j.sg1->item(0, 3)->text(), "789.100.000,00 ");
+    EXPECT_EQ(j.st_vl_totalll->text(), "789.100.000,00 ");
+
+    // Alt+A stores it and closes the window.
+    teclado::tecla(&j, Qt::Key_A, Qt::AltModifier);
+    ASSERT_TRUE(teclado::espera([&] { return pv_alterou; }));
+    const int id = pv_id_pedven;
+    EXPECT_EQ(linhas(QStringLiteral("SELECT CAST(VL_UNITARIO AS VARCHAR(30)), CAST(VL_TOTAL_FINAL AS VARCHAR(30)) "
+                                    "FROM PEDVEN_PRODSERV WHERE ID_PEDVEN_L = %1")
+                         .arg(id)),
+              QStringList{"789100000.00|789100000.00"});
+
+    // The board shows it whole.
+    TfMMenu principal;
+    estado_app = 2;
+    principal.resize(1200, 700);
+    principal.refresha_tela_inicial();
+    ASSERT_EQ(ar_blocos_ent.size(), 1u);
+    auto* rotulo = principal.findChild<QLabel*>("lb_cli_ent_0");
+    ASSERT_NE(rotulo, nullptr);
+    EXPECT_TRUE(rotulo->text().startsWith(QStringLiteral("%1 ").arg(id, 5, 10, QChar(u'0'))));
+    EXPECT_TRUE(rotulo->text().endsWith("\n         789100000,00\nMaria")) << rotulo->text().toStdString();
+
+    // And its comanda prints.
+    TfPedVen outra;
+    carrega_pedido(outra, {.id_pedven = id});
+    const QList<QByteArray> impresso = imprime(outra);
+    EXPECT_EQ(mensagens::textos(), QStringList());
+    EXPECT_TRUE(impresso.contains(QByteArray(" 1 Caf\x82 expresso         1 789.100.000,00 789.100.000,00")))
+        << impresso.join('\n').toStdString();
+    EXPECT_TRUE(std::any_of(impresso.begin(), impresso.end(),
+                            [](const QByteArray& l) { return l.endsWith("TOTAL R$ 789.100.000,00"); }));
+}
+
+struct CasoValorLivre {
+    const char* nome;
+    const char* quantidade;
+    const char* preco;      // typed as free text
+    bool aceito;
+    int64_t total;          // the item's total when taken
+};
+
+void PrintTo(const CasoValorLivre& c, std::ostream* os) { *os << c.nome; }
+
+class ValorLivre : public PedidoGrande, public ::testing::WithParamInterface<CasoValorLivre> {};
+
+// With the money typed as free text, an item is taken while its total fits
+// the order's columns: 9.999.999.999.999,99.
+TEST_P(ValorLivre, TheItemDialogTakesATotalUpToWhatTheOrderStores) {
+    const CasoValorLivre& c = GetParam();
+    sementes::parametro_usr(5, "op_ValAuto", "0");
+    TfPedVen j;
+    carrega_pedido(j);
+    teclado::ativa(&j);
+    QTest::mouseClick(j.ed_inc, Qt::LeftButton);
+    teclado::digita(j.ed_inc, "7890000000017");
+    teclado::tecla(j.ed_inc, Qt::Key_Return);
+    ASSERT_EQ(j.ar_itens.size(), 1u);
+
+    QString msg;
+    bool aberto_depois = false;
+    const bool confirmou = edita(j, [&](TfPedVenItem& d) {
+        digita_em(d.se_QT_ITEM->findChild<QLineEdit*>(), QString::fromLatin1(c.quantidade));
+        digita_em(d.ed_VL_UNITARIO, QString::fromLatin1(c.preco));
+        teclado::tecla(d.ed_VL_UNITARIO, Qt::Key_Return);
+        aberto_depois = d.isVisible();
+        msg = d.lbl_msg->isVisible() ? d.lbl_msg->text() : QString();
+    });
+    EXPECT_EQ(confirmou, c.aceito);
+    EXPECT_EQ(aberto_depois, !c.aceito);
+    EXPECT_EQ(msg, c.aceito ? QString() : QString::fromUtf8("VALOR INVÁLIDO"));
+    EXPECT_EQ(j.ar_itens[0].vl_total, c.aceito ? c.total : 550);
+    if (!c.aceito) return;
+
+    // Stored, the item reads back as it was shown, and the board shows it.
+    teclado::tecla(&j, Qt::Key_A, Qt::AltModifier);
+    ASSERT_TRUE(teclado::espera([&] { return pv_alterou; }));
+    EXPECT_EQ(linhas(QStringLiteral("SELECT CAST(VL_TOTAL_FINAL AS VARCHAR(30)) FROM PEDVEN_PRODSERV WHERE ID_PEDVEN_L = %1")
+                         .arg(pv_id_pedven)),
+              QStringList{QString::number(c.total / 100) + "." + QString::number(c.total % 100).rightJustified(2, u'0')});
+    TfPedVen outra;
+    carrega_pedido(outra, {.id_pedven = pv_id_pedven});
+    ASSERT_EQ(outra.ar_itens.size(), 1u);
+    EXPECT_EQ(outra.ar_itens[0].vl_total_final, c.total);
+    EXPECT_EQ(outra.st_vl_totalll->text(), formata_centavos(c.total) + " ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ValorLivre,
+                         ::testing::Values(CasoValorLivre{"Largest", "1", "9999999999999,99", true, 999999999999999},
+                                           CasoValorLivre{"ACentMore", "1", "10000000000000", false, 0},
+                                           CasoValorLivre{"ThreeUnitsUpToIt", "3", "3333333333333,33", true,
+                                                          999999999999999},
+                                           CasoValorLivre{"TwoUnitsPastIt", "2", "5000000000000", false, 0},
+                                           CasoValorLivre{"FarPastIt", "1", "50000000000000000", false, 0}),
+                         [](const ::testing::TestParamInfo<CasoValorLivre>& i) { return std::string(i.param.nome); });
+
+struct CasoComanda {
+    const char* nome;
+    int linhas;        // item rows of 1 unit of 1,00
+    int quantidade;    // then one row of this many units of 0,50; none when 0
+    std::vector<const char*> esperadas;  // printed lines, in order
+};
+
+void PrintTo(const CasoComanda& c, std::ostream* os) { *os << c.nome; }
+
+class ComandaGrande : public PedidoGrande, public ::testing::WithParamInterface<CasoComanda> {};
+
+// The position and the quantity take the room they need: the line grows
+// past 42 characters, nothing is cut.
+TEST_P(ComandaGrande, PrintsEveryLineWhole) {
+    const CasoComanda& c = GetParam();
+    sementes::pedido p;
+    p.id_clifor = 1;
+    p.tp_frete = 1;
+    p.dthr = QDateTime(QDate(2024, 3, 5), QTime(14, 7));
+    const int id = sementes::pedven(p);
+    for (int i = 0; i < c.linhas; ++i) sementes::pedven_item(id, {.id_prodserv = 20, .qt = 1, .vl_unitario = 100});
+    if (c.quantidade) sementes::pedven_item(id, {.id_prodserv = 21, .qt = c.quantidade, .vl_unitario = 50});
+
+    TfPedVen j;
+    carrega_pedido(j, {.id_pedven = id, .tp_frete = 1});
+    const QList<QByteArray> impresso = imprime(j);
+    EXPECT_EQ(mensagens::textos(), QStringList());
+    ASSERT_FALSE(impresso.isEmpty());
+    qsizetype desde = 0;
+    for (const char* e : c.esperadas) {
+        const qsizetype i = impresso.indexOf(QByteArray(e), desde);
+        EXPECT_GE(i, 0) << e << "\n" << impresso.join('\n').toStdString();
+        if (i >= 0) desde = i + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ComandaGrande,
+    ::testing::Values(
+        CasoComanda{"AHundredLines",
+                    100,
+                    0,
+                    {" 1 Pao frances           1     1,00   1,00", "99 Pao frances           1     1,00   1,00",
+                     "100 Pao frances           1     1,00   1,00"}},
+        CasoComanda{"AThousandUnits", 0, 1000, {" 1 Refrigerante lata 351000     0,50 500,00"}},
+        CasoComanda{"BothPastTheirFields",
+                    101,
+                    12345,
+                    {"101 Pao frances           1     1,00   1,00",
+                     "102 Refrigerante lata 3512345     0,50 6.172,50"}}),
+    [](const ::testing::TestParamInfo<CasoComanda>& i) { return std::string(i.param.nome); });
