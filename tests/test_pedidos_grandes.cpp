@@ -41,7 +41,7 @@ QString literal(int64_t centavos) {
 }
 
 // An order on 15/03/2024 at `hora` with one item row of product 1 per
-// final total given (quantity 1).
+// final total given: one unit, with a discount of 7,00 off its price.
 void pedido(int id, int id_clifor, int tp_frete, QTime hora, const std::vector<int64_t>& totais) {
     const QDateTime dthr(QDate(2024, 3, 15), hora);
     sementes::executa("INSERT INTO PEDVEN (ID_PEDVEN_L, ID_PEDVEN_LPK, ID_CLIFOR, TP_FRETE, DT_PEDVEN, HR_PEDVEN, "
@@ -49,8 +49,8 @@ void pedido(int id, int id_clifor, int tp_frete, QTime hora, const std::vector<i
                       {id, id, id_clifor, tp_frete, dthr.date(), dthr.time(), dthr});
     for (int64_t t : totais)
         sementes::executa(QStringLiteral("INSERT INTO PEDVEN_PRODSERV (ID_PEDVEN_L, ID_PRODSERV, QT_VENDA, VL_UNITARIO, "
-                                         "VL_TOTAL, VL_DESCONTO, VL_TOTAL_FINAL) VALUES (?, 1, 1, %1, %1, 0, %1)")
-                              .arg(literal(t)),
+                                         "VL_TOTAL, VL_DESCONTO, VL_TOTAL_FINAL) VALUES (?, 1, 1, %1, %1, 7, %2)")
+                              .arg(literal(t + 700), literal(t)),
                           {id});
 }
 
@@ -189,8 +189,8 @@ TEST_F(QuadrosGrandes, AStoredOrderRefreshesItsTileWhole) {
 
     // Stored from its tile with a new price, the order's tile alone is
     // read again.
-    sementes::executa("UPDATE PEDVEN_PRODSERV SET VL_UNITARIO = 789100000, VL_TOTAL = 789100000, "
-                      "VL_TOTAL_FINAL = 789100000 WHERE ID_PEDVEN_L = 101");
+    sementes::executa("UPDATE PEDVEN_PRODSERV SET VL_UNITARIO = 789100007, VL_TOTAL = 789100007, "
+                      "VL_DESCONTO = 7, VL_TOTAL_FINAL = 789100000 WHERE ID_PEDVEN_L = 101");
     fechamento_pedven r;
     r.alterou = true;
     janela->apos_pedven_quadro(0, 0, r);
