@@ -4,6 +4,7 @@
 // connect to that address.
 #include <QString>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 #include "platform/u_sonda.h"
@@ -22,20 +23,36 @@ std::optional<EnderecoTcp> endereco_que_aceita(const QString& host_db, const std
 
 // While one lives on a thread, a TCP connect made on that thread is given up
 // at `prazo` (failing as for a server out of reach, ETIMEDOUT), instead of
-// waiting for the system's retries, over two minutes. The data module holds
-// one while the client library attaches to the address it has just found:
-// a server whose process hangs, whose queue of connections is full or whose
-// machine went off since that check would otherwise drop the library's own
-// connect. A connect that is taken goes on at once.
+// waiting for the system's retries, over two minutes; and each connection so
+// made gets `espera_respostas` from the moment the server took it for every
+// answer the attach waits for: past that it is shut down, so the client
+// library's wait on it ends as for a connection lost, and termina() says so.
+// The data module holds one while the client library attaches to the
+// address it has just found: a server whose process hangs, whose queue of
+// connections is full or whose machine went off since that check would
+// otherwise drop the library's own connect, and one that answers and then
+// falls silent (its engine hung, its machine gone right after answering)
+// would hold the library's wait for its next answer without end. A connect
+// that is taken and a server that answers go on at once, and when it ends
+// nothing of it stays on the connection: a statement or a lock wait of the
+// attached connection waits as long as it waits.
 class PrazoConexaoTcp {
 public:
-    explicit PrazoConexaoTcp(std::chrono::steady_clock::time_point prazo);
+    PrazoConexaoTcp(std::chrono::steady_clock::time_point prazo, std::chrono::milliseconds espera_respostas);
     ~PrazoConexaoTcp();
     PrazoConexaoTcp(const PrazoConexaoTcp&) = delete;
     PrazoConexaoTcp& operator=(const PrazoConexaoTcp&) = delete;
 
+    // Ends the watch on the connections made so far: none is shut down after
+    // it returns. Whether one was shut down at its bound for the answers.
+    bool termina();
+
+    struct Vigilancia;
+
 private:
     std::optional<std::chrono::steady_clock::time_point> anterior_;
+    Vigilancia* vigilancia_anterior_;
+    std::unique_ptr<Vigilancia> vigilancia_;
 };
 
 // The host of the connection string that attaches through `e`:

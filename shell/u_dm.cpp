@@ -35,10 +35,17 @@ QString texto_erro(QString t) {
     return t;
 }
 
-QString texto_erro(const QSqlError& e) {
+// The database's own words for `e`.
+QString texto_banco(const QSqlError& e) {
     const QString t = e.databaseText().trimmed();
-    return texto_erro(t.isEmpty() ? e.text().trimmed() : t);
+    return t.isEmpty() ? e.text().trimmed() : t;
 }
+
+QString texto_erro(const QSqlError& e) { return texto_erro(texto_banco(e)); }
+
+// What the client library says when a connection's socket was shut down
+// under its read.
+constexpr const char* LEITURA_INTERROMPIDA = "Error reading data from the connection.";
 
 // The statement's error as raised, with what it says about another
 // transaction's row.
@@ -428,7 +435,11 @@ void Tdm::conectaire() {
     // address that drops the attempt. The attach goes instead to the address
     // just found to take the connection, and the library's own connect to
     // it shares that search's bound, so a server that stops taking
-    // connections in between is given up within it as well.
+    // connections in between is given up within it as well. The library
+    // then waits for the server's answers of the attach without end past
+    // the first: once the server took the connection, the attach's answers
+    // get SEGUNDOS_ESPERA_CONEXAO, and nothing of that bound stays on the
+    // attached connection.
     std::optional<EnderecoTcp> endereco;
     const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(SEGUNDOS_ESPERA_ACEITE);
     if (!host_db_.isEmpty()) {
@@ -439,10 +450,24 @@ void Tdm::conectaire() {
         conn_.setHostName(host_conexao(*endereco));
     }
     bool aberta = false;
+    bool cortada = false;
     {
         std::optional<PrazoConexaoTcp> limite;
-        if (endereco) limite.emplace(prazo);
+        if (endereco) limite.emplace(prazo, std::chrono::seconds(SEGUNDOS_ESPERA_CONEXAO));
         aberta = conn_.open();
+        cortada = limite && limite->termina();
+    }
+    if (cortada) {
+        // The server took the connection and then let an answer of the
+        // attach wait past the bound: the connection was shut down, which the
+        // library reports as lost. Had its last answer come just before, the
+        // connection is open but shut down all the same.
+        QString palavras = texto_banco(conn_.lastError());
+        if (aberta) {
+            conn_.close();
+            palavras = QString::fromLatin1(LEITURA_INTERROMPIDA);
+        }
+        throw ErroBanco((QString::fromUtf8(MSG_SERVIDOR_NAO_RESPONDE) + u' ' + palavras).toStdString());
     }
     if (!aberta) {
         const QString e = texto_erro(conn_.lastError());

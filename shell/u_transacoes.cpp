@@ -97,9 +97,11 @@ extern "C" ISC_STATUS ISC_EXPORT_VARARG isc_start_transaction(ISC_STATUS* status
 // (exported the same way), adds the time-out to the block when the caller set
 // none, and hands the call to the client library's own function.
 //
-// That time-out starts once the server has taken the connection; the data
-// module has already found, within its own bound, the address of the server
-// that takes it (shell/u_conexao_servidor.h), and attaches to that address.
+// That time-out starts once the server has taken the connection and covers
+// the server's first answer only; the data module has already found, within
+// its own bound, the address of the server that takes it, attaches to that
+// address, and bounds the attach's later answers itself
+// (shell/u_conexao_servidor.h).
 //
 // Only an attach the program asks for, on a name that carries a server, gets
 // the time-out: the embedded engine opens its files (empty HostDB) and the

@@ -12,10 +12,11 @@ inline constexpr int SEGUNDOS_ESPERA_BLOQUEIO = 5;
 // two minutes.
 inline constexpr int SEGUNDOS_ESPERA_ACEITE = 10;
 
-// How long opening the connection then waits for the server's answer
-// (seconds): a server that takes the connection and never answers (stopped,
-// hung) gives the clerk its message after this time instead of freezing the
-// station.
+// How long opening the connection then waits for the server's answers
+// (seconds, from the moment the server took the connection): a server that
+// takes the connection and never answers, or answers and then falls silent
+// (stopped, hung), gives the clerk its message after this time instead of
+// freezing the station.
 inline constexpr int SEGUNDOS_ESPERA_CONEXAO = 10;
 
 // Shown ahead of the database's own text when a row was held by another

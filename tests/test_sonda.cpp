@@ -296,7 +296,9 @@ ResultadoConexao conecta_com_prazo(int porta, int prazo_ms, bool nao_bloqueante 
     relogio.start();
     {
         std::optional<PrazoConexaoTcp> limite;
-        if (prazo_ms >= 0) limite.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(prazo_ms));
+        if (prazo_ms >= 0)
+            limite.emplace(std::chrono::steady_clock::now() + std::chrono::milliseconds(prazo_ms),
+                           std::chrono::seconds(SEGUNDOS_ESPERA_CONEXAO));
         res.r = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
         res.erro = res.r == 0 ? 0 : errno;
     }
@@ -368,4 +370,192 @@ TEST(Sonda, TheAttachsDeadlineBoundsNoConnectOfAnotherThread) {
     t.join();
     EXPECT_EQ(outra.erro, ECONNREFUSED) << std::strerror(outra.erro);
     EXPECT_GE(outra.ms, 900);
+}
+
+namespace {
+
+// A server at a free loopback port that takes one connection and, while the
+// object lives, holds it: silent, or sending one byte `apos_ms` after taking
+// it.
+class ServidorDeUmaResposta {
+public:
+    explicit ServidorDeUmaResposta(int apos_ms) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 4) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+            return;
+        porta_ = ntohs(a.sin_port);
+        t_ = std::thread([this, apos_ms] {
+            aceita_ = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            aceitou_.store(true);
+            if (aceita_ < 0 || apos_ms < 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(apos_ms));
+            ::send(aceita_, "x", 1, MSG_NOSIGNAL);
+        });
+    }
+    ~ServidorDeUmaResposta() {
+        if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);  // wakes the accept
+        if (t_.joinable()) t_.join();
+        if (aceita_ >= 0) ::close(aceita_);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int porta() const { return porta_; }
+    // Waits (a while at most) for the connection to be taken; whether it was.
+    bool espera_aceitar() const {
+        for (int i = 0; i < 200 && !aceitou_.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return aceitou_.load();
+    }
+
+private:
+    int fd_ = -1;
+    int porta_ = 0;
+    int aceita_ = -1;
+    std::atomic<bool> aceitou_{false};
+    std::thread t_;
+};
+
+int conecta_loopback(int fd, int porta) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(porta));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+}
+
+// A blocking read of one byte, as the client library waits for an answer:
+// what it read ('x'; 0 when the connection was shut down; -1 on an error or,
+// past the socket's own receive time-out, when it was not) and when it ended.
+struct Leitura {
+    int r;
+    qint64 ms;
+};
+Leitura le_um(int fd, const QElapsedTimer& desde) {
+    char c = 0;
+    const ssize_t k = ::recv(fd, &c, 1, 0);
+    return {k == 1 ? c : static_cast<int>(k), desde.elapsed()};
+}
+
+// The socket's own receive time-out, so a read the bound fails to end ends
+// the test instead of hanging it.
+void limita_leitura_do_teste(int fd) {
+    timeval tv{3, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+
+}  // namespace
+
+// A server that takes the client library's connection and then lets an
+// answer of the attach wait: the connection is shut down when its time for
+// answers, counted from the moment it was taken, has run out, whichever
+// answer the server falls silent after; the library's read then ends as on
+// a connection lost. One that answers in time is read as it was.
+TEST(Sonda, AConnectionUnderTheAttachsDeadlineIsShutDownWhenItsServerLetsAnAnswerWaitPastTheBound) {
+    const int espera_ms = 600;
+    const struct {
+        const char* nome;
+        int resposta_ms;  // when the server sends its one answer; never when negative
+        int le;           // how many reads the attach makes
+        int ultima;       // what the last read gives
+        bool cortou;
+    } casos[] = {
+        {"a server that never answers", -1, 1, 0, true},
+        {"a server that answers in time", 150, 1, 'x', false},
+        {"a server that answers once and then falls silent", 150, 2, 0, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ServidorDeUmaResposta servidor(c.resposta_ms);
+        ASSERT_GT(servidor.porta(), 0);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        limita_leitura_do_teste(fd);
+        QElapsedTimer relogio;
+        relogio.start();
+        Leitura l{};
+        bool cortou = false;
+        {
+            PrazoConexaoTcp limite(std::chrono::steady_clock::now() + std::chrono::seconds(2),
+                                   std::chrono::milliseconds(espera_ms));
+            ASSERT_EQ(conecta_loopback(fd, servidor.porta()), 0) << std::strerror(errno);
+            for (int i = 0; i < c.le; ++i) l = le_um(fd, relogio);
+            cortou = limite.termina();
+        }
+        EXPECT_EQ(l.r, c.ultima);
+        EXPECT_EQ(cortou, c.cortou);
+        if (c.cortou) {
+            EXPECT_GE(l.ms, espera_ms - 50);
+            EXPECT_LT(l.ms, espera_ms + 1000);
+        } else {
+            EXPECT_LT(l.ms, espera_ms);
+        }
+        ::close(fd);
+    }
+}
+
+// Once the attach is over, the connection is as the client library made it:
+// a statement whose answer takes longer than the attach's bound gets it.
+TEST(Sonda, NothingOfTheAnswersBoundIsLeftOnTheConnectionOnceTheAttachIsOver) {
+    const int espera_ms = 300;
+    ServidorDeUmaResposta servidor(3 * espera_ms);
+    ASSERT_GT(servidor.porta(), 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QElapsedTimer relogio;
+    relogio.start();
+    {
+        PrazoConexaoTcp limite(std::chrono::steady_clock::now() + std::chrono::seconds(2),
+                               std::chrono::milliseconds(espera_ms));
+        ASSERT_EQ(conecta_loopback(fd, servidor.porta()), 0) << std::strerror(errno);
+    }
+    const Leitura l = le_um(fd, relogio);
+    EXPECT_EQ(l.r, 'x');
+    EXPECT_GE(l.ms, 3 * espera_ms - 50);
+    // No option was left on the socket.
+    timeval tv{-1, -1};
+    socklen_t n = sizeof tv;
+    ASSERT_EQ(::getsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, &n), 0);
+    EXPECT_EQ(tv.tv_sec, 0);
+    EXPECT_EQ(tv.tv_usec, 0);
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    ::close(fd);
+}
+
+// The client library may close its socket before the bound, and the number
+// then go to another connection of the process (here another thread's): the
+// bound shuts down the library's socket, never the connection that took its
+// number.
+TEST(Sonda, TheAnswersBoundShutsDownNoConnectionThatTookTheNumberOfTheLibrarysClosedSocket) {
+    const int espera_ms = 300;
+    ServidorDeUmaResposta da_biblioteca(-1);
+    ServidorDeUmaResposta outro(-1);
+    ASSERT_GT(da_biblioteca.porta(), 0);
+    ASSERT_GT(outro.porta(), 0);
+    int numero = -1;
+    int seguinte = -1;
+    {
+        PrazoConexaoTcp limite(std::chrono::steady_clock::now() + std::chrono::seconds(2),
+                               std::chrono::milliseconds(espera_ms));
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(conecta_loopback(fd, da_biblioteca.porta()), 0) << std::strerror(errno);
+        numero = fd;
+        // The server's own descriptor for it made first, so the number goes
+        // to the other thread's socket.
+        ASSERT_TRUE(da_biblioteca.espera_aceitar());
+        ::close(fd);
+        std::thread([&] {
+            seguinte = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (conecta_loopback(seguinte, outro.porta()) != 0) ADD_FAILURE() << std::strerror(errno);
+        }).join();
+        ASSERT_EQ(seguinte, numero) << "the number was not given again; the case shows nothing";
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * espera_ms));
+        EXPECT_TRUE(limite.termina());
+    }
+    // Still open both ways: nothing to read yet, and a write goes.
+    char c = 0;
+    EXPECT_EQ(::recv(seguinte, &c, 1, MSG_DONTWAIT), -1);
+    EXPECT_EQ(errno, EAGAIN);
+    EXPECT_EQ(::send(seguinte, "y", 1, MSG_NOSIGNAL), 1) << std::strerror(errno);
+    ::close(seguinte);
 }

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTableWidget>
@@ -39,6 +40,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <nlohmann/json.hpp>
@@ -2166,9 +2168,9 @@ namespace {
 // waiting the system's minutes.
 class Vigia {
 public:
-    Vigia(OuvinteLoopback& ouvinte, std::chrono::seconds prazo)
+    Vigia(OuvinteLoopback& ouvinte, std::chrono::milliseconds prazo)
         : Vigia([&ouvinte] { ouvinte.para_de_ouvir(); }, prazo) {}
-    Vigia(std::function<void()> ao_disparar, std::chrono::seconds prazo)
+    Vigia(std::function<void()> ao_disparar, std::chrono::milliseconds prazo)
         : t_([this, ao_disparar, prazo] {
               std::unique_lock<std::mutex> l(m_);
               if (cv_.wait_for(l, prazo, [this] { return fim_; })) return;
@@ -2199,26 +2201,53 @@ private:
 // start-up test of the connection, or the sign-in; with the server's queue
 // full, or with room for one connection, which the station's own check of
 // the address takes, so that only the client library's connect after it is
-// dropped.
+// dropped. Or when the server takes it and answers, then falls silent with
+// the connection open (its engine hung on a stalled disk, its machine or
+// cable gone right after answering): the real server behind a relay that
+// passes its first answer or two and then nothing.
 struct CasoNuncaAceita {
     const char* nome;
     bool na_partida;
     OuvinteLoopback::Modo servidor;
+    // Not negative: the relay in front of the real server instead, passing
+    // this many of its answers.
+    int respostas = -1;
 };
 void PrintTo(const CasoNuncaAceita& c, std::ostream* os) { *os << c.nome; }
+
+// The port of a "host/port" HostDB.
+int porta_do_host(const QString& host) { return host.section(u'/', 1).toInt(); }
 
 }  // namespace
 
 class ServidorQueNuncaAceita : public VariasEstacoes, public ::testing::WithParamInterface<CasoNuncaAceita> {};
 
-TEST_P(ServidorQueNuncaAceita, TheStationGivesUpWithinTheBoundAndShowsTheUnreachableMessage) {
-    OuvinteLoopback lotado(GetParam().servidor);
-    ASSERT_GT(lotado.porta(), 0);
-    const QString host = QStringLiteral("127.0.0.1/%1").arg(lotado.porta());
+TEST_P(ServidorQueNuncaAceita, TheStationGivesUpWithinTheBoundAndSaysWhatHappenedToTheServer) {
+    const bool por_repasse = GetParam().respostas >= 0;
+    std::optional<OuvinteLoopback> lotado;
+    std::optional<RepassadorTcp> mudo;
+    QString host;
+    if (por_repasse) {
+        mudo.emplace("127.0.0.1", porta_do_host(servidor_firebird().host));
+        ASSERT_EQ(mudo->erro(), "");
+        mudo->limita_respostas(GetParam().respostas);
+        host = QStringLiteral("127.0.0.1/%1").arg(mudo->porta());
+    } else {
+        lotado.emplace(GetParam().servidor);
+        ASSERT_GT(lotado->porta(), 0);
+        host = QStringLiteral("127.0.0.1/%1").arg(lotado->porta());
+    }
+    // Should the station wait past the bound, the listener stops listening
+    // (refused at the next try), or the relay ends its connections.
+    const auto desfaz = [&] {
+        if (mudo) mudo->corta();
+        else lotado->para_de_ouvir();
+    };
+    const auto prazo_vigia = std::chrono::seconds(SEGUNDOS_ESPERA_ACEITE + SEGUNDOS_ESPERA_CONEXAO);
     // Every kind of server out of reach is given up within the bound for
-    // taking the connection; the bound for an answer is for a server that
-    // took it.
-    const qint64 limite_ms = SEGUNDOS_ESPERA_ACEITE * 1000 + 1500;
+    // taking the connection. The relay takes it at once, so only the bound
+    // for the server's answers runs.
+    const qint64 limite_ms = (por_repasse ? SEGUNDOS_ESPERA_CONEXAO : SEGUNDOS_ESPERA_ACEITE) * 1000 + 1500;
     QElapsedTimer relogio;
     if (GetParam().na_partida) {
         // The settings name the server that does not answer.
@@ -2230,7 +2259,7 @@ TEST_P(ServidorQueNuncaAceita, TheStationGivesUpWithinTheBoundAndShowsTheUnreach
         dm = new Tdm();
         bool aberto = true;
         {
-            Vigia vigia(lotado, std::chrono::seconds(SEGUNDOS_ESPERA_ACEITE + SEGUNDOS_ESPERA_CONEXAO));
+            Vigia vigia(desfaz, prazo_vigia);
             relogio.start();
             aberto = dm->DataModuleCreate();
             EXPECT_FALSE(vigia.para()) << "the start-up test waited past the bound";
@@ -2240,37 +2269,91 @@ TEST_P(ServidorQueNuncaAceita, TheStationGivesUpWithinTheBoundAndShowsTheUnreach
         EXPECT_EQ(mensagens::textos(), QStringList{QString::fromUtf8(MSG_SEM_BASE)});
         EXPECT_EQ(estado_app, 1);
         EXPECT_FALSE(dm->conectado());
+        if (!por_repasse) return;
+        EXPECT_GT(mudo->respostas_retidas(), 0);
+        // The server answers again: the next start-up opens through it.
+        mudo->limita_respostas(-1);
+        delete dm;
+        dm = new Tdm();
+        mensagens::limpa_registros();
+        EXPECT_TRUE(dm->DataModuleCreate()) << mensagens::textos().join(u'|').toStdString();
         return;
     }
     estacao_local("Caixa1", 3);
     semeia();
     digita_credenciais();
-    // The server goes out of reach before the clerk presses Enter.
+    // The server goes out of reach, or silent, before the clerk presses Enter.
     dm->configura_conexao(host, banco_, servidor_firebird().senha);
     mensagens::limpa_registros();
     {
-        Vigia vigia(lotado, std::chrono::seconds(SEGUNDOS_ESPERA_ACEITE + SEGUNDOS_ESPERA_CONEXAO));
+        Vigia vigia(desfaz, prazo_vigia);
         relogio.start();
         tecla(janela->ed_DS_SENHA, Qt::Key_Return);
         EXPECT_FALSE(vigia.para()) << "the sign-in waited past the bound";
     }
     EXPECT_LT(relogio.elapsed(), limite_ms);
-    confere_entrada_recusada(MSG_SERVIDOR_INACESSIVEL);
-
-    // Back in reach: the same screen signs in.
-    dm->configura_conexao(servidor_firebird().host, banco_, servidor_firebird().senha);
+    if (por_repasse) {
+        confere_entrada_recusada(MSG_SERVIDOR_NAO_RESPONDE);
+        EXPECT_GT(mudo->respostas_retidas(), 0);
+        // The server answers again: the same screen signs in through it.
+        mudo->limita_respostas(-1);
+    } else {
+        confere_entrada_recusada(MSG_SERVIDOR_INACESSIVEL);
+        // Back in reach: the same screen signs in.
+        dm->configura_conexao(servidor_firebird().host, banco_, servidor_firebird().senha);
+    }
     janela->ed_DS_SENHA->setFocus();
     tecla(janela->ed_DS_SENHA, Qt::Key_Return);
     EXPECT_EQ(estado_app, 2) << janela->lbl_msg->text().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(VariasEstacoes, ServidorQueNuncaAceita,
-                         ::testing::Values(
-                             CasoNuncaAceita{"QueueFullAtStartUp", true, OuvinteLoopback::Modo::lotado},
-                             CasoNuncaAceita{"QueueFullAtSignIn", false, OuvinteLoopback::Modo::lotado},
-                             CasoNuncaAceita{"RoomForOneAtStartUp", true, OuvinteLoopback::Modo::uma_vaga},
-                             CasoNuncaAceita{"RoomForOneAtSignIn", false, OuvinteLoopback::Modo::uma_vaga}),
-                         [](const ::testing::TestParamInfo<CasoNuncaAceita>& i) { return std::string(i.param.nome); });
+INSTANTIATE_TEST_SUITE_P(
+    VariasEstacoes, ServidorQueNuncaAceita,
+    ::testing::Values(CasoNuncaAceita{"QueueFullAtStartUp", true, OuvinteLoopback::Modo::lotado},
+                      CasoNuncaAceita{"QueueFullAtSignIn", false, OuvinteLoopback::Modo::lotado},
+                      CasoNuncaAceita{"RoomForOneAtStartUp", true, OuvinteLoopback::Modo::uma_vaga},
+                      CasoNuncaAceita{"RoomForOneAtSignIn", false, OuvinteLoopback::Modo::uma_vaga},
+                      CasoNuncaAceita{"SilentAfterItsFirstAnswerAtStartUp", true, OuvinteLoopback::Modo::cala, 1},
+                      CasoNuncaAceita{"SilentAfterItsFirstAnswerAtSignIn", false, OuvinteLoopback::Modo::cala, 1},
+                      CasoNuncaAceita{"SilentAfterItsSecondAnswerAtStartUp", true, OuvinteLoopback::Modo::cala, 2},
+                      CasoNuncaAceita{"SilentAfterItsSecondAnswerAtSignIn", false, OuvinteLoopback::Modo::cala, 2},
+                      CasoNuncaAceita{"SilentAfterItsThirdAnswerAtStartUp", true, OuvinteLoopback::Modo::cala, 3},
+                      CasoNuncaAceita{"SilentAfterItsThirdAnswerAtSignIn", false, OuvinteLoopback::Modo::cala, 3}),
+    [](const ::testing::TestParamInfo<CasoNuncaAceita>& i) { return std::string(i.param.nome); });
+
+// The bound is the attach's alone: once attached, the connection is as the
+// client library made it, and a statement whose answer comes later than the
+// bound (a long statement, a server busy for a while) still gets it.
+TEST_F(VariasEstacoes, AnAttachedConnectionWaitsForTheServersAnswerPastTheAttachsBound) {
+    estacao_local("Caixa1", 3);
+    RepassadorTcp lento("127.0.0.1", porta_do_host(servidor_firebird().host));
+    ASSERT_EQ(lento.erro(), "");
+    dm->configura_conexao(QStringLiteral("127.0.0.1/%1").arg(lento.porta()), banco_, servidor_firebird().senha);
+    QElapsedTimer relogio;
+    relogio.start();
+    ASSERT_NO_THROW(dm->conectaire());
+    // The server holds its answers from now until well past the bound that
+    // ran from the attach.
+    lento.limita_respostas(0);
+    const qint64 espera_ms = SEGUNDOS_ESPERA_CONEXAO * 1000 + 2000;
+    Vigia solta([&lento] { lento.limita_respostas(-1); },
+                std::chrono::milliseconds(espera_ms - relogio.elapsed()));
+    {
+        QSqlQuery q(dm->Conn());
+        const auto le = [&q](int n) {
+            if (!q.exec(QStringLiteral("SELECT %1 FROM RDB$DATABASE").arg(n)) || !q.next()) return -1;
+            return q.value(0).toInt();
+        };
+        EXPECT_EQ(le(4217), 4217) << q.lastError().text().toStdString();
+        EXPECT_GE(relogio.elapsed(), espera_ms - 100);
+        EXPECT_TRUE(solta.para()) << "the answer came without waiting";
+        EXPECT_GT(lento.respostas_retidas(), 0);
+        // And the connection goes on as before.
+        EXPECT_TRUE(dm->conectado());
+        EXPECT_EQ(le(4218), 4218) << q.lastError().text().toStdString();
+    }
+    dm->desconectaire();
+}
 
 // The server is named by a host name: the name server never answers (down,
 // or its answers dropped on the way), or the name is one letter long, with

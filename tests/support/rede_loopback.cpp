@@ -136,7 +136,7 @@ sockaddr_in endereco_ip(const std::string& ip, int porta) {
 }  // namespace
 
 RepassadorTcp::RepassadorTcp(const std::string& ip, int porta, const std::string& destino_ip)
-    : destino_ip_(destino_ip), porta_(porta) {
+    : destino_ip_(destino_ip), porta_(porta), destino_porta_(porta) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int sim = 1;
     sockaddr_in a = endereco_ip(ip, porta);
@@ -148,16 +148,34 @@ RepassadorTcp::RepassadorTcp(const std::string& ip, int porta, const std::string
     thread_ = std::thread([this] { atende(); });
 }
 
+RepassadorTcp::RepassadorTcp(const std::string& destino_ip, int destino_porta)
+    : destino_ip_(destino_ip), destino_porta_(destino_porta) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = loopback();
+    socklen_t n = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 64) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
+        erro_ = std::strerror(errno);
+        return;
+    }
+    porta_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { atende(); });
+}
+
 RepassadorTcp::~RepassadorTcp() {
     parar_.store(true);
     if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
     if (thread_.joinable()) thread_.join();
-    {
-        std::lock_guard<std::mutex> l(m_);
-        for (int c : abertas_) ::shutdown(c, SHUT_RDWR);
-    }
+    corta();
     for (std::thread& t : threads_) t.join();
     if (fd_ >= 0) ::close(fd_);
+}
+
+void RepassadorTcp::limita_respostas(int n) { limite_respostas_.store(n); }
+
+void RepassadorTcp::corta() {
+    std::lock_guard<std::mutex> l(m_);
+    for (int c : abertas_) ::shutdown(c, SHUT_RDWR);
 }
 
 void RepassadorTcp::atende() {
@@ -174,9 +192,25 @@ void RepassadorTcp::atende() {
     }
 }
 
+namespace {
+
+// Everything of `dados` to `fd`; false when the peer is gone.
+bool envia_tudo(int fd, const char* dados, size_t n) {
+    for (size_t feito = 0; feito < n;) {
+        // A peer gone is the end of this connection, not a signal that ends
+        // the test program.
+        const ssize_t w = ::send(fd, dados + feito, n - feito, MSG_NOSIGNAL);
+        if (w <= 0) return false;
+        feito += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+}  // namespace
+
 void RepassadorTcp::repassa(int cliente) {
     const int servidor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = endereco_ip(destino_ip_, porta_);
+    sockaddr_in a = endereco_ip(destino_ip_, destino_porta_);
     if (servidor < 0 || ::connect(servidor, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
         if (servidor >= 0) ::close(servidor);
         ::close(cliente);
@@ -188,14 +222,27 @@ void RepassadorTcp::repassa(int cliente) {
         abertas_.push_back(servidor);
     }
     bool contou = false;
+    // The server's answers so far, and whether the client spoke last (what
+    // the server sends next is then a new answer).
+    int respostas = 0;
+    bool cliente_por_ultimo = true;
+    std::string retido;
+    bool retendo = false;
     pollfd p[2] = {{cliente, POLLIN, 0}, {servidor, POLLIN, 0}};
     char buf[16384];
-    while (!parar_.load()) {
+    bool fim = false;
+    while (!parar_.load() && !fim) {
+        const int limite = limite_respostas_.load();
+        if (retendo && (limite < 0 || respostas <= limite)) {
+            retendo = false;
+            fim = !envia_tudo(cliente, retido.data(), retido.size());
+            retido.clear();
+            if (fim) break;
+        }
         if (::poll(p, 2, 200) < 0) {
             if (errno == EINTR) continue;
             break;
         }
-        bool fim = false;
         for (int i = 0; i < 2 && !fim; ++i) {
             if (p[i].revents == 0) continue;
             const ssize_t k = ::read(p[i].fd, buf, sizeof buf);
@@ -203,22 +250,27 @@ void RepassadorTcp::repassa(int cliente) {
                 fim = true;
                 break;
             }
-            if (i == 0 && !contou) {
-                contou = true;
-                com_dados_.fetch_add(1);
-            }
-            for (ssize_t feito = 0; feito < k;) {
-                // A peer gone is the end of this connection, not a signal
-                // that ends the test program.
-                const ssize_t w = ::send(p[1 - i].fd, buf + feito, static_cast<size_t>(k - feito), MSG_NOSIGNAL);
-                if (w <= 0) {
-                    fim = true;
-                    break;
+            if (i == 0) {
+                if (!contou) {
+                    contou = true;
+                    com_dados_.fetch_add(1);
                 }
-                feito += w;
+                cliente_por_ultimo = true;
+                fim = !envia_tudo(servidor, buf, static_cast<size_t>(k));
+                continue;
             }
+            const bool nova = cliente_por_ultimo;
+            if (nova) ++respostas;
+            cliente_por_ultimo = false;
+            const int lim = limite_respostas_.load();
+            if (retendo || (lim >= 0 && respostas > lim)) {
+                if (nova || !retendo) retidas_.fetch_add(1);
+                retendo = true;
+                retido.append(buf, static_cast<size_t>(k));
+                continue;
+            }
+            fim = !envia_tudo(cliente, buf, static_cast<size_t>(k));
         }
-        if (fim) break;
     }
     std::lock_guard<std::mutex> l(m_);
     for (int fd : {cliente, servidor}) {

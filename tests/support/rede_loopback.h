@@ -75,19 +75,36 @@ private:
 // Takes connections at `ip`:`porta` (a loopback address of its own, such as
 // 127.0.0.2) and carries each one, both ways, to `destino_ip`:`porta`: a
 // machine of the shop's network standing in front of the real server, so a
-// test can tell which address a station attached through.
+// test can tell which address a station attached through. Or, with the
+// second constructor, at a free port of 127.0.0.1 to `destino_ip`:
+// `destino_porta`: a server whose answers the test holds back.
 class RepassadorTcp {
 public:
     RepassadorTcp(const std::string& ip, int porta, const std::string& destino_ip);
+    RepassadorTcp(const std::string& destino_ip, int destino_porta);
     ~RepassadorTcp();
     RepassadorTcp(const RepassadorTcp&) = delete;
     RepassadorTcp& operator=(const RepassadorTcp&) = delete;
 
     // Empty when listening; otherwise why not.
     const std::string& erro() const { return erro_; }
+    // Where it listens.
+    int porta() const { return porta_; }
     // Connections that carried at least one byte to the server (an attach;
     // a bare check that the address takes a connection carries none).
     int conexoes_com_dados() const { return com_dados_.load(); }
+
+    // From now on each connection passes the server's first `n` answers (an
+    // answer: what the server sends after the client last sent something)
+    // and holds back everything the server sends after them, keeping the
+    // connection open: a server whose network side answered and whose
+    // engine then hangs. A connection already past `n` answers passes no
+    // more. `n` negative lifts the limit: what was held back goes on.
+    void limita_respostas(int n);
+    // Answers held back so far, over every connection.
+    int respostas_retidas() const { return retidas_.load(); }
+    // Ends every connection under way (both sides shut down).
+    void corta();
 
 private:
     void atende();
@@ -95,10 +112,13 @@ private:
 
     std::string destino_ip_;
     int porta_ = 0;
+    int destino_porta_ = 0;
     int fd_ = -1;
     std::string erro_;
     std::atomic<bool> parar_{false};
     std::atomic<int> com_dados_{0};
+    std::atomic<int> limite_respostas_{-1};
+    std::atomic<int> retidas_{0};
     std::mutex m_;
     std::vector<int> abertas_;
     std::vector<std::thread> threads_;
