@@ -543,12 +543,16 @@ TEST(Sonda, TheAnswersBoundShutsDownNoConnectionThatTookTheNumberOfTheLibrarysCl
         // The server's own descriptor for it made first, so the number goes
         // to the other thread's socket.
         ASSERT_TRUE(da_biblioteca.espera_aceitar());
-        ::close(fd);
+        // The other thread's connection takes the number as the library's
+        // socket is closed: dup2 does both at once, so no descriptor another
+        // thread of the test opens meanwhile can take the number first.
         std::thread([&] {
-            seguinte = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (conecta_loopback(seguinte, outro.porta()) != 0) ADD_FAILURE() << std::strerror(errno);
+            const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (conecta_loopback(s, outro.porta()) != 0) ADD_FAILURE() << std::strerror(errno);
+            seguinte = ::dup2(s, numero);
+            ::close(s);
         }).join();
-        ASSERT_EQ(seguinte, numero) << "the number was not given again; the case shows nothing";
+        ASSERT_EQ(seguinte, numero) << std::strerror(errno);
         std::this_thread::sleep_for(std::chrono::milliseconds(2 * espera_ms));
         EXPECT_TRUE(limite.termina());
     }
