@@ -1,5 +1,7 @@
 #include "sales/u_imprime_comanda.h"
 
+#include "shell/u_soma_valores.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
@@ -74,7 +76,13 @@ dados_comanda le_dados_comanda(int id_pedven, const QString& ds_endereco) {
     if (!q3.eof()) d.logo = q3.campo("FL_PARAMETRO_FILE").toByteArray();
     q3.Close();
 
-    q3.SQL("SELECT UPPER(COALESCE(CF.NM_CLIFOR_PREF, CF.NM_CLIFOR)) AS NMCLIFOR, PV.DTHR_PEDVEN, PV.TP_FRETE, COALESCE(PV.DS_FORMA_PAGTO_PREV, '') AS DSFORPAGPREV, PV.OP_TROCO, PV.VL_TROCO_PARA, COALESCE((SELECT SUM(PP.VL_TOTAL_FINAL) FROM PEDVEN_PRODSERV PP WHERE PP.ID_PEDVEN_L = PV.ID_PEDVEN_L),0) AS VLTOTALPED FROM PEDVEN PV JOIN CLIFOR CF ON PV.ID_CLIFOR = CF.ID_CLIFOR WHERE PV.ID_PEDVEN_L = :IDPV;");
+    // The items total in the two parts no stored amounts overflow.
+    q3.SQL(QStringLiteral("SELECT UPPER(COALESCE(CF.NM_CLIFOR_PREF, CF.NM_CLIFOR)) AS NMCLIFOR, PV.DTHR_PEDVEN, PV.TP_FRETE, COALESCE(PV.DS_FORMA_PAGTO_PREV, '') AS DSFORPAGPREV, PV.OP_TROCO, PV.VL_TROCO_PARA, "
+                          "(SELECT %1 FROM PEDVEN_PRODSERV PP WHERE PP.ID_PEDVEN_L = PV.ID_PEDVEN_L) AS VLTOTALMILHOES, "
+                          "(SELECT %2 FROM PEDVEN_PRODSERV PP WHERE PP.ID_PEDVEN_L = PV.ID_PEDVEN_L) AS VLTOTALRESTO "
+                          "FROM PEDVEN PV JOIN CLIFOR CF ON PV.ID_CLIFOR = CF.ID_CLIFOR WHERE PV.ID_PEDVEN_L = :IDPV;")
+               .arg(sql_soma_milhoes(QStringLiteral("PP.VL_TOTAL_FINAL")),
+                    sql_soma_resto(QStringLiteral("PP.VL_TOTAL_FINAL"))));
     q3.bind_int("IDPV", id_pedven);
     q3.Open();
     if (!q3.eof()) {
@@ -84,7 +92,7 @@ dados_comanda le_dados_comanda(int id_pedven, const QString& ds_endereco) {
         d.ds_forma_pagto_prev = q3.campo_texto("DSFORPAGPREV").trimmed();
         d.op_troco = q3.campo_int("OP_TROCO") == 1;
         d.vl_troco_para = q3.campo_centavos("VL_TROCO_PARA");
-        d.vl_total_ped = q3.campo_centavos("VLTOTALPED");
+        d.vl_total_ped = soma_centavos(q3.campo_double("VLTOTALMILHOES"), q3.campo_centavos("VLTOTALRESTO"));
     }
     q3.Close();
 
@@ -143,7 +151,8 @@ QString monta_comanda(const dados_comanda& d) {
     linhas << "<c><n> #  ITEM" + QString(25, u' ') + "QT" + QString(4, u' ') + "VL UNIT" +
                   QString(2, u' ') + "VL TOTAL</c></n>";
 
-    int64_t soma = 0;
+    // Each line's total fits its column; their sum may not fit 64 bits.
+    long double soma = 0;
     for (const item_comanda& it : d.itens) {
         const long double unitario =
             arredonda(2, static_cast<long double>(it.vl_total_final) / static_cast<long double>(it.qt_venda));
@@ -155,12 +164,12 @@ QString monta_comanda(const dados_comanda& d) {
     }
 
     linhas << QStringLiteral("</FN></linha_simples>");
-    linhas << "<c><e><a>" + ("TOTAL R$ " + formata_centavos(soma)).rightJustified(28, u' ') + "</c></e></a>";
+    linhas << "<c><e><a>" + ("TOTAL R$ " + formata_soma_centavos(soma)).rightJustified(28, u' ') + "</c></e></a>";
     linhas << QStringLiteral("</fn> ");
     linhas << "<n><ce>FORMA PAGTO: " + literal(d.ds_forma_pagto_prev) + "</ce></n>";
     if (d.op_troco)
         linhas << "<n><ce>(TROCO PARA R$ " + formata_centavos(d.vl_troco_para) + " >> R$ " +
-                      formata_centavos(d.vl_troco_para - d.vl_total_ped) + ")</ce></n>";
+                      formata_soma_centavos(static_cast<long double>(d.vl_troco_para) - d.vl_total_ped) + ")</ce></n>";
     for (int i = 0; i < 4; ++i) linhas << QStringLiteral("</fn> ");
     linhas << QStringLiteral("</corte_total>");
     return linhas.join(u'\r');

@@ -43,7 +43,9 @@ struct dados_comanda {
     QString ds_forma_pagto_prev;  // trimmed
     bool op_troco = false;
     int64_t vl_troco_para = 0;    // cents
-    int64_t vl_total_ped = 0;     // the order's items total, cents
+    // The order's items total, cents: an older version stored amounts whose
+    // sum is past 64 bits.
+    long double vl_total_ped = 0;
     std::vector<item_comanda> itens;
 
     QString ds_endereco;      // the address as the order window shows it; empty when hidden

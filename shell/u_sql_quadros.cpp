@@ -1,5 +1,7 @@
 #include "shell/u_sql_quadros.h"
 
+#include "shell/u_soma_valores.h"
+
 #include <QString>
 #include <cmath>
 #include <cstdio>
@@ -8,12 +10,11 @@ namespace {
 // The order number is padded to five digits but never cut: numbers of six
 // digits and more are shown whole. The window puts the label together
 // (rotulo_bloco), so that a total too long for its field is never cut.
-// The items are summed in two parts no sum can overflow, whatever the
-// stored amounts: the whole reais in floating point, whose whole numbers
-// are exact up to 2^53, and the cents in the column's own exact type. A
-// plain sum of the column is a 64-bit sum, and one order whose items add
-// up past it would fail the whole board.
+// The items are summed in two parts no stored amounts can overflow
+// (u_soma_valores): a plain sum of the column is a 64-bit sum, and one
+// order whose items add up past it would fail the whole board.
 QString sql_quadro_com(const QString& onde) {
+    const QString total = QStringLiteral("PP.VL_TOTAL_FINAL");
     return QStringLiteral(
                "SELECT T1.*, "
                "IIF(CHAR_LENGTH(CAST(T1.ID_PEDVEN_L AS VARCHAR(11))) < 5, LPAD(CAST(T1.ID_PEDVEN_L AS VARCHAR(11)), 5, '0'), CAST(T1.ID_PEDVEN_L AS VARCHAR(11))) || ' ' || "
@@ -21,12 +22,11 @@ QString sql_quadro_com(const QString& onde) {
                "LPAD(CAST(EXTRACT(MINUTE FROM T1.DTHR_PEDVEN) AS VARCHAR(2)), 2, '0') AS CODVEN, "
                "IIF(POSITION(' ' IN T1.NMCLIFOR)>0,LEFT(T1.NMCLIFOR, POSITION(' ' IN T1.NMCLIFOR)-1),T1.NMCLIFOR) AS NMABREV "
                "FROM ( SELECT PV.ID_PEDVEN_L, PV.DTHR_PEDVEN, COALESCE(CF.NM_CLIFOR_PREF, CF.NM_CLIFOR) AS NMCLIFOR, CF.ID_CLIFOR, "
-               "COALESCE(SUM(CAST(TRUNC(PP.VL_TOTAL_FINAL) AS DOUBLE PRECISION)),0) AS VLTOTALREAIS, "
-               "COALESCE(SUM(PP.VL_TOTAL_FINAL - TRUNC(PP.VL_TOTAL_FINAL)),0) AS VLTOTALCENTAVOS "
+               "%1 AS VLTOTALMILHOES, %2 AS VLTOTALRESTO "
                "FROM PEDVEN PV JOIN CLIFOR CF ON CF.ID_CLIFOR = PV.ID_CLIFOR "
                "LEFT JOIN PEDVEN_PRODSERV PP ON PV.ID_PEDVEN_L = PP.ID_PEDVEN_L "
-               "WHERE %1 GROUP BY 1,2,3,4 ) AS T1 ORDER BY 2 ASC, 1 ASC")
-        .arg(onde);
+               "WHERE %3 GROUP BY 1,2,3,4 ) AS T1 ORDER BY 2 ASC, 1 ASC")
+        .arg(sql_soma_milhoes(total), sql_soma_resto(total), onde);
 }
 }  // namespace
 
@@ -35,19 +35,6 @@ QString sql_quadro(int tp_frete) {
 }
 
 QString sql_quadro_pedido() { return sql_quadro_com(QStringLiteral("(PV.ID_PEDVEN_L = :IDPVL)")); }
-
-long double total_bloco_centavos(double reais, double centavos) {
-    return static_cast<long double>(reais) * 100.0L + static_cast<long double>(std::llround(centavos * 100.0));
-}
-
-QString texto_total_bloco(long double centavos) {
-    // Whole numbers are exact in extended precision up to 2^64.
-    char digitos[64];
-    std::snprintf(digitos, sizeof digitos, "%.0Lf", std::fabs(centavos));
-    const QString d = QString::fromLatin1(digitos).rightJustified(3, u'0');
-    const QString s = d.left(d.size() - 2) + u',' + d.right(2);
-    return centavos < 0 ? u'-' + s : s;
-}
 
 QString monta_rotulo_bloco(const QString& codven, const QString& total, const QString& nome) {
     // A total that fills its ten characters would run into the time.
@@ -70,7 +57,9 @@ QString sql_grid() {
         "SELECT T1.*, IIF(POSITION(' ' IN T1.NMCLIFOR)>0,LEFT(T1.NMCLIFOR, POSITION(' ' IN T1.NMCLIFOR)-1),T1.NMCLIFOR) AS NMABREV, "
         "CASE OP_CHANGED_L WHEN 1 THEN 135 WHEN 0 THEN 136 END AS ICOATCHANG "
         "FROM ( SELECT P1.*, COALESCE(CF.NM_CLIFOR_PREF, CF.NM_CLIFOR) AS NMCLIFOR, "
-        "(SELECT COALESCE(SUM(PP.VL_TOTAL_FINAL),0) FROM PEDVEN_PRODSERV PP WHERE PP.ID_PEDVEN_L = P1.ID_PEDVEN_L) AS VLTOTALFINAL "
+        // The total in the two parts no stored amounts overflow.
+        "(SELECT %1 FROM PEDVEN_PRODSERV PP WHERE PP.ID_PEDVEN_L = P1.ID_PEDVEN_L) AS VLTOTALMILHOES, "
+        "(SELECT %2 FROM PEDVEN_PRODSERV PP WHERE PP.ID_PEDVEN_L = P1.ID_PEDVEN_L) AS VLTOTALRESTO "
         "FROM ( SELECT FIRST :REGS SKIP :SKIPAR PV.ID_PEDVEN_L, COALESCE(PV.DT_FINALIZACAO, PV.DTHR_PEDVEN) AS DTHRSHOW, "
         "PV.OP_STATUS, PV.TP_FRETE, PV.ID_CLIFOR, PV.OP_STATUS_ATEND, PV.OP_CHANGED_L, QT.QTREGS "
         "FROM PEDVEN PV CROSS JOIN ( SELECT COALESCE(SUM(G.N), 0) AS QTREGS FROM ( SELECT PC.ID_CLIFOR, COUNT(1) AS N "
@@ -86,5 +75,6 @@ QString sql_grid() {
         // Orders without any time sort after every other one.
         "OR (COALESCE(PV.DT_FINALIZACAO, PV.DTHR_PEDVEN) IS NULL)) "
         "ORDER BY 2 DESC, 1 DESC) AS P1 "
-        "JOIN CLIFOR CF ON P1.ID_CLIFOR = CF.ID_CLIFOR) AS T1 ORDER BY T1.DTHRSHOW DESC, T1.ID_PEDVEN_L DESC");
+        "JOIN CLIFOR CF ON P1.ID_CLIFOR = CF.ID_CLIFOR) AS T1 ORDER BY T1.DTHRSHOW DESC, T1.ID_PEDVEN_L DESC")
+        .arg(sql_soma_milhoes(QStringLiteral("PP.VL_TOTAL_FINAL")), sql_soma_resto(QStringLiteral("PP.VL_TOTAL_FINAL")));
 }

@@ -7,12 +7,8 @@
 QString sql_quadro(int tp_frete);
 QString sql_quadro_pedido();
 
-// An order's items total, in cents, from the two parts the board
-// statements give (VLTOTALREAIS, VLTOTALCENTAVOS).
-long double total_bloco_centavos(double reais, double centavos);
-// The total as a tile shows it: two decimals after a comma, no thousands
-// separator ("1234,50").
-QString texto_total_bloco(long double centavos);
+// The board and grid statements give an order's items total in two parts,
+// VLTOTALMILHOES and VLTOTALRESTO (u_soma_valores).
 // A tile's label: the order number and time (CODVEN) followed by the total
 // right-aligned in 10 characters, then the customer's first name. A total
 // that fills those characters (one of a million reais or more) takes a line

@@ -181,6 +181,37 @@ TEST_F(QuadrosGrandes, EveryOrderShowsOnItsTileWholeAtSignInAndAtTheRefresh) {
     EXPECT_EQ(mensagens::textos(), QStringList());
 }
 
+// An older version took any amount typed as free text: an order whose
+// items add up past a 64-bit sum shows in the last-sales grid at sign-in,
+// finished, and prints its comanda while pending.
+TEST_F(QuadrosGrandes, AnOlderOrderPastA64BitSumShowsInTheGridAndPrints) {
+    pedido(106, 3, 0, QTime(8, 50), {5000000000000000000, 5000000000000000000});
+    pedido(110, 1, 0, QTime(9, 0), {5000000000000000000, 5000000000000000000});
+    pedido(111, 2, 1, QTime(9, 5), {1250});
+    sementes::executa("UPDATE PEDVEN SET OP_STATUS_ATEND = 3, DT_FINALIZACAO = DTHR_PEDVEN WHERE ID_PEDVEN_L IN (110, 111)");
+
+    janela->resize(1200, 700);
+    teclado::ativa(janela.get());
+    QTest::mouseClick(janela->ed_DS_EMAIL, Qt::LeftButton);
+    teclado::digita(janela->ed_DS_EMAIL, "ana@loja.com");
+    QTest::mouseClick(janela->ed_DS_SENHA, Qt::LeftButton);
+    teclado::digita(janela->ed_DS_SENHA, "certa");
+    QTest::mouseClick(janela->btn_Acessar, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(estado_app, 2);
+    EXPECT_EQ(mensagens::textos(), QStringList());
+    EXPECT_EQ(ids(ar_blocos_ent), (QStringList{"106"}));
+    ASSERT_EQ(janela->sg1->rowCount(), 2);
+    EXPECT_EQ(janela->sg1->item(0, 0)->text().trimmed(), "00111");
+    EXPECT_EQ(janela->sg1->item(0, 3)->text(), "12,50 ");
+    EXPECT_EQ(janela->sg1->item(1, 0)->text().trimmed(), "00110");
+    EXPECT_EQ(janela->sg1->item(1, 3)->text(), "100.000.000.000.000.000,00 ");
+
+    const QString doc = monta_comanda(le_dados_comanda(106, QString()));
+    EXPECT_TRUE(doc.contains("TOTAL R$ 100.000.000.000.000.000,00")) << doc.toStdString();
+    EXPECT_TRUE(doc.contains(" 1 <n>Agua")) << doc.toStdString();
+}
+
 TEST_F(QuadrosGrandes, AStoredOrderRefreshesItsTileWhole) {
     pedido(101, 1, 0, QTime(8, 0), {1250});
     estado_app = 2;

@@ -15,12 +15,15 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QSqlRecord>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <memory>
 
 #include "sales/u_fpedven.h"
 #include "shell/u_fmmenu.h"
 #include "shell/u_mensagens.h"
+#include "shell/u_soma_valores.h"
 #include "shell/u_visual.h"
 #include "support/base_teste.h"
 #include "support/cabe_texto.h"
@@ -495,8 +498,20 @@ QStringList pagina_da_grade(const QString& sql, int pagina) {
         while (q.next()) {
             QStringList colunas;
             for (const char* c : {"ID_PEDVEN_L", "DTHRSHOW", "NMCLIFOR", "OP_STATUS", "TP_FRETE", "ID_CLIFOR",
-                                  "OP_STATUS_ATEND", "OP_CHANGED_L", "VLTOTALFINAL", "QTREGS", "NMABREV", "ICOATCHANG"})
+                                  "OP_STATUS_ATEND", "OP_CHANGED_L", "VLTOTALFINAL", "QTREGS", "NMABREV", "ICOATCHANG"}) {
+                // The window's statement gives the total in two parts.
+                if (QByteArray(c) == "VLTOTALFINAL" && q.record().indexOf(c) < 0) {
+                    colunas << formata_soma_centavos(soma_centavos(
+                                   q.value("VLTOTALMILHOES").toDouble(),
+                                   std::llround(q.value("VLTOTALRESTO").toDouble() * 100.0)));
+                    continue;
+                }
+                if (QByteArray(c) == "VLTOTALFINAL") {
+                    colunas << formata_soma_centavos(std::llround(q.value(c).toDouble() * 100.0));
+                    continue;
+                }
                 colunas << (q.value(c).isNull() ? QStringLiteral("<null>") : q.value(c).toString());
+            }
             r << colunas.join('|');
         }
     }
