@@ -102,6 +102,18 @@ protected:
         return r;
     }
 
+    // The clerk signs in with the mouse and the keyboard.
+    void entra() {
+        janela->resize(1200, 700);
+        teclado::ativa(janela.get());
+        QTest::mouseClick(janela->ed_DS_EMAIL, Qt::LeftButton);
+        teclado::digita(janela->ed_DS_EMAIL, "ana@loja.com");
+        QTest::mouseClick(janela->ed_DS_SENHA, Qt::LeftButton);
+        teclado::digita(janela->ed_DS_SENHA, "certa");
+        QTest::mouseClick(janela->btn_Acessar, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
     std::unique_ptr<TfMMenu> janela;
 };
 
@@ -119,14 +131,7 @@ TEST_F(QuadrosGrandes, EveryOrderShowsOnItsTileWholeAtSignInAndAtTheRefresh) {
     pedido(107, 1, 1, QTime(9, 0), {399});
     pedido(123456, 2, 1, QTime(9, 10), {1999999998});
 
-    janela->resize(1200, 700);
-    teclado::ativa(janela.get());
-    QTest::mouseClick(janela->ed_DS_EMAIL, Qt::LeftButton);
-    teclado::digita(janela->ed_DS_EMAIL, "ana@loja.com");
-    QTest::mouseClick(janela->ed_DS_SENHA, Qt::LeftButton);
-    teclado::digita(janela->ed_DS_SENHA, "certa");
-    QTest::mouseClick(janela->btn_Acessar, Qt::LeftButton);
-    QApplication::processEvents();
+    entra();
 
     ASSERT_EQ(estado_app, 2);
     EXPECT_EQ(mensagens::textos(), QStringList());
@@ -190,14 +195,7 @@ TEST_F(QuadrosGrandes, AnOlderOrderPastA64BitSumShowsInTheGridAndPrints) {
     pedido(111, 2, 1, QTime(9, 5), {1250});
     sementes::executa("UPDATE PEDVEN SET OP_STATUS_ATEND = 3, DT_FINALIZACAO = DTHR_PEDVEN WHERE ID_PEDVEN_L IN (110, 111)");
 
-    janela->resize(1200, 700);
-    teclado::ativa(janela.get());
-    QTest::mouseClick(janela->ed_DS_EMAIL, Qt::LeftButton);
-    teclado::digita(janela->ed_DS_EMAIL, "ana@loja.com");
-    QTest::mouseClick(janela->ed_DS_SENHA, Qt::LeftButton);
-    teclado::digita(janela->ed_DS_SENHA, "certa");
-    QTest::mouseClick(janela->btn_Acessar, Qt::LeftButton);
-    QApplication::processEvents();
+    entra();
     ASSERT_EQ(estado_app, 2);
     EXPECT_EQ(mensagens::textos(), QStringList());
     EXPECT_EQ(ids(ar_blocos_ent), (QStringList{"106"}));
