@@ -18,6 +18,7 @@
 #include "shell/u_visual.h"
 #include "shell/u_formatadores.h"
 #include "shell/u_funcoes.h"
+#include "shell/u_opcoes.h"
 
 bool pvi_confirmou = false;
 int pvi_op_vl_auto = 2;
@@ -186,10 +187,8 @@ TfPedVenItem::TfPedVenItem(QWidget* dono) : QDialog(dono) {
     dm->conectaire();
     {
         FechaConexaoAoSair fecha{dm->MySQL3};
-        dm->MySQL3.SQL(
-            "SELECT COALESCE((SELECT FIRST 1 PU1.DS_PARAMETRO_USR FROM PARAMETRO_USR PU1 WHERE PU1.OP_PARAMETRO_USR = "
-            "'op_ValAuto' AND PU1.ID_USUARIO_UNIDADE = :IDUU ORDER BY PU1.ID_PARAMETRO_USR DESC),'2') AS opVlAuto "
-            "FROM RDB$DATABASE;");
+        dm->MySQL3.SQL("SELECT COALESCE(" + sql_opcao_usuario(QStringLiteral("'op_ValAuto'"), QStringLiteral(":IDUU")) +
+                       ",'2') AS opVlAuto FROM RDB$DATABASE;");
         dm->MySQL3.bind_int("IDUU", id_usuario_logado);
         dm->MySQL3.Open();
         // Read as the configuration window reads it: a stored text that is

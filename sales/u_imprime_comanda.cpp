@@ -1,5 +1,6 @@
 #include "sales/u_imprime_comanda.h"
 
+#include "shell/u_opcoes.h"
 #include "shell/u_soma_valores.h"
 
 #include <QBuffer>
@@ -46,18 +47,12 @@ dados_comanda le_dados_comanda(int id_pedven, const QString& ds_endereco) {
     dm->conectaire();
     TConsulta& q1 = dm->MySQL1;
     q1.Close();
-    // Older data may hold two rows of one unit option: each is read from
-    // the row of the highest id, the one the web service added last.
-    const auto opcao = [](const char* chave, const char* sufixo = "") {
-        return QStringLiteral("(SELECT FIRST 1 PU.DS_PARAMETRO_UNI%2 FROM PARAMETRO_UNI PU WHERE (PU.OP_PARAMETRO_UNI = "
-                              "'%1') ORDER BY PU.ID_PARAMETRO_UNI DESC)")
-            .arg(QLatin1String(chave), QLatin1String(sufixo));
-    };
-    q1.SQL("SELECT   COALESCE(" + opcao("nmLic") + ",'') AS nmLic,   COALESCE(" + opcao("cnpjLic") +
-           ",'') AS cnpjLic,   COALESCE(" + opcao("foneLic") + ",'') AS foneLic,   COALESCE(" + opcao("end1Lic") +
-           ",'') AS end1Lic,   COALESCE(" + opcao("end2Lic") + ",'') AS end2Lic,   COALESCE(" + opcao("end3Lic") +
-           ",'') AS end3Lic,   COALESCE(" + opcao("url1Lic") + ",'') AS url1Lic,    COALESCE(" +
-           opcao("end2Lic", " || ' '") + ",'') || '  ' ||   COALESCE(" + opcao("end3Lic") +
+    // Each header line from the row of its option every reader takes.
+    q1.SQL("SELECT   COALESCE(" + sql_opcao_unidade("nmLic") + ",'') AS nmLic,   COALESCE(" + sql_opcao_unidade("cnpjLic") +
+           ",'') AS cnpjLic,   COALESCE(" + sql_opcao_unidade("foneLic") + ",'') AS foneLic,   COALESCE(" + sql_opcao_unidade("end1Lic") +
+           ",'') AS end1Lic,   COALESCE(" + sql_opcao_unidade("end2Lic") + ",'') AS end2Lic,   COALESCE(" + sql_opcao_unidade("end3Lic") +
+           ",'') AS end3Lic,   COALESCE(" + sql_opcao_unidade("url1Lic") + ",'') AS url1Lic,    COALESCE(" +
+           sql_opcao_unidade("end2Lic", QStringLiteral("PU.DS_PARAMETRO_UNI || ' '")) + ",'') || '  ' ||   COALESCE(" + sql_opcao_unidade("end3Lic") +
            ",'') AS dsCepCity FROM RDB$DATABASE;");
     q1.Open();
     if (!q1.eof()) {
@@ -70,19 +65,16 @@ dados_comanda le_dados_comanda(int id_pedven, const QString& ds_endereco) {
 
     TConsulta& q3 = dm->MySQL3;
     q3.Close();
-    q3.SQL("SELECT FIRST 1 PU.FL_PARAMETRO_FILE FROM PARAMETRO_UNI PU WHERE PU.OP_PARAMETRO_UNI = 'logoLic_BMP' "
-           "ORDER BY PU.ID_PARAMETRO_UNI DESC;");
+    q3.SQL("SELECT " + sql_opcao_unidade("logoLic_BMP", QStringLiteral("PU.FL_PARAMETRO_FILE")) +
+           " AS FL_PARAMETRO_FILE FROM RDB$DATABASE;");
     q3.Open();
     if (!q3.eof()) d.logo = q3.campo("FL_PARAMETRO_FILE").toByteArray();
     q3.Close();
 
     // The items total in the two parts no stored amounts overflow.
-    q3.SQL(QStringLiteral("SELECT UPPER(COALESCE(CF.NM_CLIFOR_PREF, CF.NM_CLIFOR)) AS NMCLIFOR, PV.DTHR_PEDVEN, PV.TP_FRETE, COALESCE(PV.DS_FORMA_PAGTO_PREV, '') AS DSFORPAGPREV, PV.OP_TROCO, PV.VL_TROCO_PARA, "
-                          "(SELECT %1 FROM PEDVEN_PRODSERV PP WHERE PP.ID_PEDVEN_L = PV.ID_PEDVEN_L) AS VLTOTALMILHOES, "
-                          "(SELECT %2 FROM PEDVEN_PRODSERV PP WHERE PP.ID_PEDVEN_L = PV.ID_PEDVEN_L) AS VLTOTALRESTO "
-                          "FROM PEDVEN PV JOIN CLIFOR CF ON PV.ID_CLIFOR = CF.ID_CLIFOR WHERE PV.ID_PEDVEN_L = :IDPV;")
-               .arg(sql_soma_milhoes(QStringLiteral("PP.VL_TOTAL_FINAL")),
-                    sql_soma_resto(QStringLiteral("PP.VL_TOTAL_FINAL"))));
+    q3.SQL("SELECT UPPER(COALESCE(CF.NM_CLIFOR_PREF, CF.NM_CLIFOR)) AS NMCLIFOR, PV.DTHR_PEDVEN, PV.TP_FRETE, COALESCE(PV.DS_FORMA_PAGTO_PREV, '') AS DSFORPAGPREV, PV.OP_TROCO, PV.VL_TROCO_PARA, " +
+           sql_colunas_total_itens(QStringLiteral("PV.ID_PEDVEN_L")) +
+           " FROM PEDVEN PV JOIN CLIFOR CF ON PV.ID_CLIFOR = CF.ID_CLIFOR WHERE PV.ID_PEDVEN_L = :IDPV;");
     q3.bind_int("IDPV", id_pedven);
     q3.Open();
     if (!q3.eof()) {
@@ -92,7 +84,7 @@ dados_comanda le_dados_comanda(int id_pedven, const QString& ds_endereco) {
         d.ds_forma_pagto_prev = q3.campo_texto("DSFORPAGPREV").trimmed();
         d.op_troco = q3.campo_int("OP_TROCO") == 1;
         d.vl_troco_para = q3.campo_centavos("VL_TROCO_PARA");
-        d.vl_total_ped = soma_centavos(q3.campo_double("VLTOTALMILHOES"), q3.campo_centavos("VLTOTALRESTO"));
+        d.vl_total_ped = le_total_centavos(q3);
     }
     q3.Close();
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "shell/u_conexao_servidor.h"
+#include "shell/u_opcoes.h"
 #include "shell/u_ini.h"
 #include "shell/u_mensagens.h"
 #include "shell/u_transacoes.h"
@@ -527,22 +528,13 @@ QString Tdm::veire_parametro_ou_falha(const QString& id, const QString& padrao) 
 
 QString Tdm::veire_parametro_usr(int id_usuario, const QString& chave, const QString& padrao) {
     return le_parametro(
-        "SELECT FIRST 1 CAST(PUS.DS_PARAMETRO_USR AS VARCHAR(300)) AS DSPAR FROM PARAMETRO_USR PUS WHERE ((PUS.ID_USUARIO_UNIDADE = :IDUSRU) AND (PUS.OP_PARAMETRO_USR = :OPPUS)) "
-        "ORDER BY PUS.ID_PARAMETRO_USR DESC;",
+        "SELECT CAST(" + sql_opcao_usuario(QStringLiteral(":OPPUS"), QStringLiteral(":IDUSRU")) +
+            " AS VARCHAR(300)) AS DSPAR FROM RDB$DATABASE;",
         [&](TConsulta& q) {
             q.bind_int("IDUSRU", id_usuario);
             q.bind_texto("OPPUS", chave);
         },
         padrao);
-}
-
-int modo_valor_digitado(const QString& texto) {
-    const QString t = texto.trimmed();
-    static const QRegularExpression inteiro(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!inteiro.match(t).hasMatch()) return MODO_VALOR_DIGITADO_PADRAO;
-    bool ok = false;
-    const int v = t.toInt(&ok);
-    return ok ? v : MODO_VALOR_DIGITADO_PADRAO;
 }
 
 void Tdm::inicia_transacao() {

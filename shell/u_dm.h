@@ -145,9 +145,7 @@ public:
     // table unreadable) raises ErroBanco with the database's words, so that
     // no default taken on a failure is stored as if it were the unit's.
     QString veire_parametro_ou_falha(const QString& id, const QString& padrao);
-    // A user's option. Older data may hold two rows of one option for a
-    // user: the one of the highest id is read, as every reader of an option
-    // does (the web service gives a replacing row a new id).
+    // A user's option, from the row every reader takes (u_opcoes).
     QString veire_parametro_usr(int id_usuario, const QString& chave, const QString& padrao);
 
     // Several statements as one unit of work: begin, then either commit or
@@ -232,12 +230,6 @@ public:
 private:
     TConsulta* consultas_[2] = {nullptr, nullptr};
 };
-
-// The clerk's money-entry option ("op_ValAuto") from its stored text, the
-// same in every reader: a whole number as it is; anything else (an empty
-// text, a word, a decimal) as no row at all, 2.
-int modo_valor_digitado(const QString& texto);
-inline constexpr int MODO_VALOR_DIGITADO_PADRAO = 2;
 
 // Application state: 1 nobody signed in (sign-in screen), 2 a user signed in.
 extern int estado_app;

@@ -22,6 +22,7 @@
 
 #include "platform/u_dispositivo.h"
 #include "platform/u_posprinter.h"
+#include "shell/u_opcoes.h"
 #include "shell/u_dm.h"
 #include "shell/u_ftrocasenha.h"
 #include "shell/u_funcoes.h"
@@ -317,7 +318,7 @@ void TfConfig::carrega_dados() {
     auto& q = dm->MySQL1;
     q.Close();
     // Of two rows of the option (older data), the one every reader takes.
-    q.SQL("SELECT   COALESCE((SELECT FIRST 1 P01.DS_PARAMETRO_USR FROM PARAMETRO_USR P01 WHERE ((P01.OP_PARAMETRO_USR = 'op_ValAuto') AND (P01.ID_USUARIO_UNIDADE = :IDUSR)) ORDER BY P01.ID_PARAMETRO_USR DESC),'2') AS op_ValAuto,"
+    q.SQL("SELECT   COALESCE(" + sql_opcao_usuario(QStringLiteral("'op_ValAuto'"), QStringLiteral(":IDUSR")) + ",'2') AS op_ValAuto,"
           "   COALESCE((SELECT U.DS_EMAIL FROM USUARIO U WHERE U.ID_USUARIO_UNIDADE = :IDUSR),'') AS DSEMAILUSR,"
           "   COALESCE((SELECT COALESCE(U.NM_USUARIO,'') FROM USUARIO U WHERE U.ID_USUARIO_UNIDADE = :IDUSR),'') AS NMUSR,"
           "   COALESCE((SELECT USR.DS_SENHA FROM USUARIO USR WHERE (USR.ID_USUARIO_UNIDADE = :IDUSR)),'') AS DS_SENHA "
@@ -578,7 +579,7 @@ bool TfConfig::aplica_alteracoes() {
                 }
                 // The unit holds one row per option too: the option under
                 // another id replaces the unit's other rows of it.
-                q.SQL("DELETE FROM PARAMETRO_UNI WHERE ((OP_PARAMETRO_UNI = :OPPAR) AND (ID_PARAMETRO_UNI <> :IDPU));");
+                q.SQL(SQL_APAGA_OUTRAS_OPCOES_UNIDADE);
                 q.bind_texto("OPPAR", l.op);
                 q.bind_int("IDPU", l.id);
                 q.ExecSQL();
@@ -603,8 +604,7 @@ bool TfConfig::aplica_alteracoes() {
                 // another id than the clerk's row replaces that row, so that
                 // the clerk holds one row per option, as every reader of it
                 // expects.
-                q.SQL("DELETE FROM PARAMETRO_USR WHERE ((ID_USUARIO_UNIDADE = :IDUU) AND (OP_PARAMETRO_USR = :OPPAR) "
-                      "AND (ID_PARAMETRO_USR <> :IDPU));");
+                q.SQL(SQL_APAGA_OUTRAS_OPCOES_USUARIO);
                 q.bind_int("IDUU", l.iduu);
                 q.bind_texto("OPPAR", l.op);
                 q.bind_int("IDPU", l.id);

@@ -157,9 +157,9 @@ namespace {
 // time or its customer no name.
 QString rotulo_bloco(const TConsulta& q) {
     if (q.campo_nulo("CODVEN") || q.campo_nulo("NMABREV")) return QString();
-    const long double total = soma_centavos(q.campo_double("VLTOTALMILHOES"), q.campo_centavos("VLTOTALRESTO"));
     // A tile shows no thousands separator ("1234,50").
-    return monta_rotulo_bloco(q.campo_texto("CODVEN"), formata_soma_centavos(total, false), q.campo_texto("NMABREV"));
+    return monta_rotulo_bloco(q.campo_texto("CODVEN"), formata_soma_centavos(le_total_centavos(q), false),
+                              q.campo_texto("NMABREV"));
 }
 
 }  // namespace
@@ -364,8 +364,7 @@ void TfMMenu::load_sg1(int id_selecionar, int linha_padrao, int pagina, bool amp
                 QString(7, u' ') + QStringLiteral("%1").arg(l.id_pedven, 5, 10, QChar('0')),
                 " " + q.campo_datahora("DTHRSHOW").toString("dd/MM hh:mm"),
                 q.campo_texto("NMABREV"),
-                formata_soma_centavos(soma_centavos(q.campo_double("VLTOTALMILHOES"), q.campo_centavos("VLTOTALRESTO"))) +
-                    " ",
+                formata_soma_centavos(le_total_centavos(q)) + " ",
             };
             for (int c = 0; c < 4; ++c) {
                 auto* it = new QTableWidgetItem(textos[c]);

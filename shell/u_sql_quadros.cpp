@@ -3,8 +3,6 @@
 #include "shell/u_soma_valores.h"
 
 #include <QString>
-#include <cmath>
-#include <cstdio>
 
 namespace {
 // The order number is padded to five digits but never cut: numbers of six
@@ -14,7 +12,6 @@ namespace {
 // (u_soma_valores): a plain sum of the column is a 64-bit sum, and one
 // order whose items add up past it would fail the whole board.
 QString sql_quadro_com(const QString& onde) {
-    const QString total = QStringLiteral("PP.VL_TOTAL_FINAL");
     return QStringLiteral(
                "SELECT T1.*, "
                "IIF(CHAR_LENGTH(CAST(T1.ID_PEDVEN_L AS VARCHAR(11))) < 5, LPAD(CAST(T1.ID_PEDVEN_L AS VARCHAR(11)), 5, '0'), CAST(T1.ID_PEDVEN_L AS VARCHAR(11))) || ' ' || "
@@ -22,11 +19,11 @@ QString sql_quadro_com(const QString& onde) {
                "LPAD(CAST(EXTRACT(MINUTE FROM T1.DTHR_PEDVEN) AS VARCHAR(2)), 2, '0') AS CODVEN, "
                "IIF(POSITION(' ' IN T1.NMCLIFOR)>0,LEFT(T1.NMCLIFOR, POSITION(' ' IN T1.NMCLIFOR)-1),T1.NMCLIFOR) AS NMABREV "
                "FROM ( SELECT PV.ID_PEDVEN_L, PV.DTHR_PEDVEN, COALESCE(CF.NM_CLIFOR_PREF, CF.NM_CLIFOR) AS NMCLIFOR, CF.ID_CLIFOR, "
-               "%1 AS VLTOTALMILHOES, %2 AS VLTOTALRESTO "
+               "%1 "
                "FROM PEDVEN PV JOIN CLIFOR CF ON CF.ID_CLIFOR = PV.ID_CLIFOR "
                "LEFT JOIN PEDVEN_PRODSERV PP ON PV.ID_PEDVEN_L = PP.ID_PEDVEN_L "
-               "WHERE %3 GROUP BY 1,2,3,4 ) AS T1 ORDER BY 2 ASC, 1 ASC")
-        .arg(sql_soma_milhoes(total), sql_soma_resto(total), onde);
+               "WHERE %2 GROUP BY 1,2,3,4 ) AS T1 ORDER BY 2 ASC, 1 ASC")
+        .arg(sql_colunas_total(QStringLiteral("PP.VL_TOTAL_FINAL")), onde);
 }
 }  // namespace
 
@@ -58,8 +55,7 @@ QString sql_grid() {
         "CASE OP_CHANGED_L WHEN 1 THEN 135 WHEN 0 THEN 136 END AS ICOATCHANG "
         "FROM ( SELECT P1.*, COALESCE(CF.NM_CLIFOR_PREF, CF.NM_CLIFOR) AS NMCLIFOR, "
         // The total in the two parts no stored amounts overflow.
-        "(SELECT %1 FROM PEDVEN_PRODSERV PP WHERE PP.ID_PEDVEN_L = P1.ID_PEDVEN_L) AS VLTOTALMILHOES, "
-        "(SELECT %2 FROM PEDVEN_PRODSERV PP WHERE PP.ID_PEDVEN_L = P1.ID_PEDVEN_L) AS VLTOTALRESTO "
+        "%1 "
         "FROM ( SELECT FIRST :REGS SKIP :SKIPAR PV.ID_PEDVEN_L, COALESCE(PV.DT_FINALIZACAO, PV.DTHR_PEDVEN) AS DTHRSHOW, "
         "PV.OP_STATUS, PV.TP_FRETE, PV.ID_CLIFOR, PV.OP_STATUS_ATEND, PV.OP_CHANGED_L, QT.QTREGS "
         "FROM PEDVEN PV CROSS JOIN ( SELECT COALESCE(SUM(G.N), 0) AS QTREGS FROM ( SELECT PC.ID_CLIFOR, COUNT(1) AS N "
@@ -76,5 +72,5 @@ QString sql_grid() {
         "OR (COALESCE(PV.DT_FINALIZACAO, PV.DTHR_PEDVEN) IS NULL)) "
         "ORDER BY 2 DESC, 1 DESC) AS P1 "
         "JOIN CLIFOR CF ON P1.ID_CLIFOR = CF.ID_CLIFOR) AS T1 ORDER BY T1.DTHRSHOW DESC, T1.ID_PEDVEN_L DESC")
-        .arg(sql_soma_milhoes(QStringLiteral("PP.VL_TOTAL_FINAL")), sql_soma_resto(QStringLiteral("PP.VL_TOTAL_FINAL")));
+        .arg(sql_colunas_total_itens(QStringLiteral("P1.ID_PEDVEN_L")));
 }

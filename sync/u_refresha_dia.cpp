@@ -15,6 +15,7 @@
 #include "shell/u_dm.h"
 #include "shell/u_funcoes.h"
 #include "shell/u_ini.h"
+#include "shell/u_opcoes.h"
 #include "shell/u_senha.h"
 #include "shell/u_web.h"
 #include "sync/u_procomum.h"
@@ -494,10 +495,8 @@ void grava_params_usr(const json_refresh& s) {
                     "DS_PARAMETRO_USR) VALUES (:IDPU, :IDUU, :OPPAR, :DSPAR) MATCHING (ID_PARAMETRO_USR);",
                     linha,
                     {{0, "IDPU", R::inteiro}, {1, "IDUU", R::inteiro}, {2, "OPPAR", R::texto}, {3, "DSPAR", R::texto}});
-            executa(dm->MySQL4,
-                    "DELETE FROM PARAMETRO_USR WHERE ((ID_USUARIO_UNIDADE = :IDUU) AND (OP_PARAMETRO_USR = :OPPAR) AND "
-                    "(ID_PARAMETRO_USR <> :IDPU));",
-                    linha, {{0, "IDPU", R::inteiro}, {1, "IDUU", R::inteiro}, {2, "OPPAR", R::texto}});
+            executa(dm->MySQL4, SQL_APAGA_OUTRAS_OPCOES_USUARIO, linha,
+                    {{0, "IDPU", R::inteiro}, {1, "IDUU", R::inteiro}, {2, "OPPAR", R::texto}});
             transacao.commit();
         });
         ++qt_cfg_usuario;
@@ -571,9 +570,7 @@ void grava_params_uni(const json_refresh& s, qint64 id_unidade) {
             }
             q.ExecSQL();
             q.Commit();
-            executa(dm->MySQL4,
-                    "DELETE FROM PARAMETRO_UNI WHERE ((OP_PARAMETRO_UNI = :OPPAR) AND (ID_PARAMETRO_UNI <> :IDPU));",
-                    linha, {{0, "IDPU", R::inteiro}, {1, "OPPAR", R::texto}});
+            executa(dm->MySQL4, SQL_APAGA_OUTRAS_OPCOES_UNIDADE, linha, {{0, "IDPU", R::inteiro}, {1, "OPPAR", R::texto}});
             transacao.commit();
         });
         if (tem_arquivo == 1) QFile::remove(local);

@@ -302,6 +302,14 @@ protected:
         return pvi_confirmou;
     }
 
+    // The clerk types product 1's bar code into the item field and Enter.
+    static void adiciona_por_codigo(TfPedVen& j) {
+        teclado::ativa(&j);
+        QTest::mouseClick(j.ed_inc, Qt::LeftButton);
+        teclado::digita(j.ed_inc, "7890000000017");
+        teclado::tecla(j.ed_inc, Qt::Key_Return);
+    }
+
     // Clicks into the edit, selects its text and types.
     static void digita_em(QWidget* campo, const QString& teclas) {
         QTest::mouseClick(campo, Qt::LeftButton, Qt::NoModifier, QPoint(campo->width() / 2, campo->height() / 2));
@@ -314,10 +322,7 @@ TEST_F(PedidoGrande, ABarCodeScannedIntoThePriceWithTheCommaTypedIsStoredShownOn
     sementes::parametro_usr(5, "op_ValAuto", "2");
     TfPedVen j;
     carrega_pedido(j);
-    teclado::ativa(&j);
-    QTest::mouseClick(j.ed_inc, Qt::LeftButton);
-    teclado::digita(j.ed_inc, "7890000000017");
-    teclado::tecla(j.ed_inc, Qt::Key_Return);
+    adiciona_por_codigo(j);
     ASSERT_EQ(j.ar_itens.size(), 1u);
 
     // The scanner types the code's digits into the price and ends with
@@ -389,10 +394,7 @@ TEST_P(ValorLivre, TheItemDialogTakesATotalUpToWhatTheOrderStores) {
     sementes::parametro_usr(5, "op_ValAuto", "0");
     TfPedVen j;
     carrega_pedido(j);
-    teclado::ativa(&j);
-    QTest::mouseClick(j.ed_inc, Qt::LeftButton);
-    teclado::digita(j.ed_inc, "7890000000017");
-    teclado::tecla(j.ed_inc, Qt::Key_Return);
+    adiciona_por_codigo(j);
     ASSERT_EQ(j.ar_itens.size(), 1u);
 
     QString msg;

@@ -1948,7 +1948,9 @@ TEST_P(UnidadeDeTrabalho, ARowAnotherStationCommitsDuringTheWaitIsWrittenOverAnd
                   c.outra_confirma ? "Maria Souza|-" : "Maria da Silva|-");
     }
     // The writer met the other station's row: it waited for its commit.
-    if (c.outra_confirma) EXPECT_GE(ms, 1000);
+    if (c.outra_confirma) {
+        EXPECT_GE(ms, 1000);
+    }
     // A held row costs one lock wait, not one per try.
     if (!c.outra_confirma) {
         EXPECT_GE(ms, MS_MIN_UMA_ESPERA);
